@@ -1,0 +1,25 @@
+# colljac_add_plugin(<name> <sources...>)
+# Builds <name>.mexa64: a shared library that exports only mexFunction and
+# mexfilerequiredapiversion under the version node MEX, needs libmx.so and
+# libmex.so, and carries no RPATH (the host supplies its libraries).
+function(colljac_add_plugin name)
+  add_library(${name} MODULE ${ARGN})
+  target_link_libraries(${name} PRIVATE colljac_core colljac_host mx mex)
+  set_target_properties(${name} PROPERTIES
+    PREFIX ""
+    SUFFIX ".mexa64"
+    LIBRARY_OUTPUT_DIRECTORY ${COLLJAC_MEX_DIR}
+    SKIP_BUILD_RPATH ON
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON)
+  target_link_options(${name} PRIVATE
+    -Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/mex.map
+    -Wl,--as-needed)
+  if(COLLJAC_STATIC_RUNTIME)
+    # The C++ runtime goes inside the plug-in (hidden by the version script),
+    # so the file needs only the host's two libraries and the C library.
+    target_link_options(${name} PRIVATE -static-libstdc++ -static-libgcc -Wl,--no-undefined)
+  endif()
+  set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/mex.map)
+  set_property(GLOBAL APPEND PROPERTY COLLJAC_PLUGINS ${name})
+endfunction()

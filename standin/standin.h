@@ -1,0 +1,114 @@
+// The stand-in host: a small C++ implementation of the host's C interface
+// (libmx.so, libmex.so) plus what a test or benchmark needs to drive a
+// plug-in file the way the host would. Arrays made outside a plug-in call
+// belong to the caller (ArrayPtr); arrays and mxCalloc blocks made during a
+// call and not released by the plug-in are reclaimed, and counted, when the
+// call returns, as the real host does.
+#pragma once
+
+#include "host/mex_api.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace standin {
+
+struct ArrayDeleter {
+    void operator()(mxArray* array) const noexcept;
+};
+using ArrayPtr = std::unique_ptr<mxArray, ArrayDeleter>;
+
+// ---- building inputs (owned by the caller) --------------------------------
+ArrayPtr matrix(std::size_t rows, std::size_t columns, const std::vector<double>& column_major);
+ArrayPtr column(const std::vector<double>& values);  // values.size() x 1
+ArrayPtr scalar(double value);
+ArrayPtr empty();                                   // 0 x 0 double
+ArrayPtr complex_matrix(std::size_t rows, std::size_t columns, const std::vector<double>& real,
+                        const std::vector<double>& imaginary);
+ArrayPtr sparse_matrix(std::size_t rows, std::size_t columns, const std::vector<std::int64_t>& p,
+                       const std::vector<std::int64_t>& i, const std::vector<double>& x);
+ArrayPtr char_array(const std::string& text);
+ArrayPtr logical_scalar(bool value);
+ArrayPtr int32_matrix(std::size_t rows, std::size_t columns, const std::vector<std::int32_t>& values);
+ArrayPtr cell_array(std::size_t count);
+// A 1x1 structure with field_count fields, all empty (null) until set.
+ArrayPtr structure(int field_count);
+// A structure array with `elements` elements (0 allowed).
+ArrayPtr structure_array(std::size_t elements, int field_count);
+// Puts value into field `field` of element 0; the structure takes ownership.
+void set_field(mxArray* structure, int field, ArrayPtr value);
+// An opaque host value (a function handle, say) that carries a name.
+ArrayPtr opaque(const std::string& name);
+// The name of an opaque value, or "" for any other array.
+std::string opaque_name(const mxArray* array);
+
+// Deep copy of any array, outside a call.
+ArrayPtr copy(const mxArray* array);
+
+// ---- host functions by name -----------------------------------------------
+// A host function receives the plug-in's arguments and writes its result to
+// plhs[0] (created with the mx* creators). It fails by calling
+// mexErrMsgIdAndTxt, as a real host function would raise an error.
+using HostFunction =
+    std::function<void(int nlhs, mxArray* plhs[], int nrhs, mxArray* const prhs[])>;
+void register_function(const std::string& name, HostFunction function);
+void clear_functions();
+
+// ---- reading results -------------------------------------------------------
+struct Sparse {
+    std::size_t rows = 0;
+    std::size_t columns = 0;
+    std::size_t capacity = 0;
+    std::vector<std::int64_t> p;  // columns + 1 column starts
+    std::vector<std::int64_t> i;  // p.back() row indices
+    std::vector<double> x;        // p.back() values
+};
+// Copies a real sparse array; throws std::invalid_argument for anything else.
+Sparse read_sparse(const mxArray* array);
+// Empty string when the matrix is canonical column-compressed (starts from 0,
+// non-decreasing, last start within capacity, rows strictly ascending within
+// each column and below the row count); otherwise what is wrong.
+std::string check_canonical(const Sparse& matrix);
+
+// ---- calling a plug-in file ------------------------------------------------
+struct CallResult {
+    bool ok = false;             // false: the call raised a host error
+    std::string error_id;        // identifier passed to mexErrMsgIdAndTxt
+    std::string error_message;   // formatted message
+    std::vector<ArrayPtr> outputs;  // nlhs slots; null where the plug-in set none
+    std::size_t arrays_reclaimed = 0;  // arrays made in the call and left behind
+    std::size_t blocks_reclaimed = 0;  // mxCalloc blocks left behind
+};
+
+class Plugin {
+public:
+    // Opens the shared library (dlopen) and finds mexFunction and
+    // mexfilerequiredapiversion; throws std::runtime_error if either is missing.
+    explicit Plugin(const std::string& path);
+    ~Plugin();
+    Plugin(const Plugin&) = delete;
+    Plugin& operator=(const Plugin&) = delete;
+
+    // Calls mexFunction with these inputs (null entries allowed) and nlhs
+    // output slots. Host errors, whether raised by the plug-in or by a host
+    // function during the call, end the call and are reported in the result.
+    CallResult call(const std::vector<const mxArray*>& inputs, int nlhs = 1) const;
+
+    // The two numbers mexfilerequiredapiversion writes.
+    std::pair<unsigned, unsigned> api_version() const;
+
+private:
+    void* handle_ = nullptr;
+    void (*entry_)(int, mxArray*[], int, const mxArray*[]) = nullptr;
+    void (*version_)(unsigned*, unsigned*) = nullptr;
+};
+
+// Arrays and mxCalloc blocks alive right now, in or out of a call; a test
+// compares these before and after to see that nothing leaks.
+std::size_t live_arrays();
+std::size_t live_blocks();
+
+}  // namespace standin
