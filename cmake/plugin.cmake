@@ -3,7 +3,7 @@
 # mexfilerequiredapiversion under the version node MEX, needs libmx.so and
 # libmex.so, and carries no RPATH (the host supplies its libraries).
 function(colljac_add_plugin name)
-  add_library(${name} MODULE ${ARGN})
+  add_library(${name} MODULE ${ARGN} ${COLLJAC_ENTRY_SOURCE})
   target_link_libraries(${name} PRIVATE colljac_core colljac_host mx mex)
   set_target_properties(${name} PROPERTIES
     PREFIX ""
@@ -22,4 +22,11 @@ function(colljac_add_plugin name)
   endif()
   set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/mex.map)
   set_property(GLOBAL APPEND PROPERTY COLLJAC_PLUGINS ${name})
+  # Absolute source paths, so another host flavour can build the same plug-in.
+  set(sources)
+  foreach(source ${ARGN})
+    get_filename_component(source ${source} ABSOLUTE)
+    list(APPEND sources ${source})
+  endforeach()
+  set_property(GLOBAL PROPERTY COLLJAC_PLUGIN_SOURCES_${name} ${sources})
 endfunction()

@@ -1,0 +1,287 @@
+#include "core/assembly.h"
+
+#include "core/column_writer.h"
+#include "core/evaluation.h"
+
+namespace colljac {
+
+namespace {
+
+// Sizes of the assembled matrix, all 64-bit.
+struct Shape {
+    std::int64_t walked_rows = 0;    // collocation rows of all copies: copies·R
+    std::int64_t state_columns = 0;  // copies·R + n
+    std::int64_t border_row0 = 0;    // first row after the boundary rows
+    std::int64_t border_rows = 0;    // phase row and bordering rows
+    std::int64_t rows = 0;
+    std::int64_t columns = 0;
+    std::int64_t capacity = 0;       // every candidate entry
+};
+
+Shape shape_of(const Mesh& mesh, const Variant& v) {
+    Shape s;
+    s.walked_rows = checked_multiply(v.copies, mesh.R);
+    s.state_columns = checked_add(s.walked_rows, mesh.n);
+    s.border_row0 = s.state_columns;
+    s.border_rows = (v.phase != Phase::none ? 1 : 0) + v.row_count;
+    s.rows = checked_add(s.state_columns, s.border_rows);
+    s.columns = checked_add(s.state_columns, checked_add((v.period_column ? 1 : 0) + v.fixed_count,
+                                                         v.parameter_columns));
+
+    std::int64_t trailing_rows = 0;  // bordering rows that run on into the trailing columns
+    for (int t = 0; t < v.row_count; ++t) trailing_rows += v.rows[t].in_trailing ? 1 : 0;
+    std::int64_t count = 0;
+    if (mesh.N > 0) {
+        const std::int64_t block = checked_multiply(mesh.rows_per_interval(), mesh.columns_per_interval());
+        count = checked_multiply(checked_multiply(v.copies, mesh.N), block);
+        count = checked_add(count, checked_multiply(mesh.n, v.boundary == Boundary::torus ? 3 : 2));
+        count = checked_add(count, checked_multiply(s.border_rows, s.state_columns));
+    }
+    const std::int64_t walked_column = checked_add(mesh.R, trailing_rows);
+    count = checked_add(count, checked_multiply((v.period_column ? 1 : 0) + v.parameter_columns, walked_column));
+    for (int f = 0; f < v.fixed_count; ++f)
+        count = checked_add(count, v.fixed[f].kind == FixedColumn::Kind::strided
+                                       ? checked_add(mesh.R, mesh.n)
+                                       : v.fixed[f].count);
+    s.capacity = count;
+    return s;
+}
+
+// ∫ reference·x over the mesh: per interval, column g = i·m·n + q receives
+// (h_i · reference[g]) · w[q]; a shared column gets interval i's term first.
+void accumulate_reference_phase(const Mesh& mesh, const double* reference, const double* weights,
+                                double* phase) {
+    const std::int64_t rows = mesh.rows_per_interval();
+    const std::int64_t columns = mesh.columns_per_interval();
+    for (std::int64_t i = 0; i < mesh.N; ++i) {
+        const double h = mesh.widths[i];
+        const std::int64_t g0 = i * rows;
+        for (std::int64_t q = 0; q < columns; ++q)
+            phase[g0 + q] = (h * reference[g0 + q]) * weights[q] + phase[g0 + q];
+    }
+}
+
+// ∫ f(x)·x over the mesh, f evaluated at every mesh point of every interval
+// (a shared point once for each of its intervals).
+void accumulate_field_phase(const Mesh& mesh, const double* weights, const PointEvaluator& host,
+                            double* phase) {
+    const std::int64_t n = mesh.n;
+    const std::int64_t rows = mesh.rows_per_interval();
+    const std::int64_t columns = mesh.columns_per_interval();
+    host::Scratch<double> field(columns);
+    for (std::int64_t i = 0; i < mesh.N; ++i) {
+        const double h = mesh.widths[i];
+        const std::int64_t g0 = i * rows;
+        for (std::int64_t j = 0; j <= mesh.m; ++j) {
+            double* x = host.state();
+            for (std::int64_t k = 0; k < n; ++k) x[k] = mesh.state[g0 + j * n + k];
+            host.field(field.data() + j * n);
+        }
+        for (std::int64_t q = 0; q < columns; ++q)
+            phase[g0 + q] = (field[q] * h) * weights[q] + phase[g0 + q];
+    }
+}
+
+// One pass over the mesh (or both copies of it), emitting every state
+// column once complete. The last mesh point of an interval is shared with
+// the next interval: its columns wait in the carry block.
+class Walk {
+public:
+    Walk(const Mesh& mesh, const Variant& variant, const Shape& shape, const PointEvaluator& host,
+         std::int64_t derivative_count, const BorderRow* rows, int row_count, double period,
+         ColumnWriter& out)
+        : mesh_(mesh), v_(variant), shape_(shape), host_(host), rows_(rows), row_count_(row_count),
+          T_(period), out_(out), n_(mesh.n), mn_(mesh.rows_per_interval()),
+          derivative_count_(derivative_count),
+          jacobians_(mesh.m * mesh.n * mesh.n),
+          field_(variant.field_at_points ? mn_ : 0),
+          derivative_(derivative_count_ * mn_),
+          point_derivative_(derivative_count_ * n_),
+          carry_(n_ * mn_),
+          period_values_(variant.period_column ? mesh.R : 0),
+          parameter_values_(variant.parameter_columns * mesh.R) {}
+
+    void run() {
+        const std::int64_t intervals = v_.copies * mesh_.N;
+        for (std::int64_t I = 0; I < intervals; ++I) {
+            const std::int64_t i = I % mesh_.N;
+            evaluate_points(i);
+            emit_interval(I, i, I + 1 < intervals);
+            if (v_.copies == 1) gather(I);
+        }
+    }
+
+    // Trailing column from the gathered values, then the bordering rows that
+    // run on into it.
+    void emit_walked_column(const double* values, std::int64_t column) {
+        for (std::int64_t t = 0; t < mesh_.R; ++t) out_.append_nonzero(t, values[t]);
+        for (int b = 0; b < row_count_; ++b)
+            if (rows_[b].in_trailing) out_.append(shape_.border_row0 + b, rows_[b].values[column]);
+        out_.close_column();
+    }
+
+    const double* period_values() const { return period_values_.data(); }
+    const double* parameter_values(std::int64_t q) const {
+        return parameter_values_.data() + q * mesh_.R;
+    }
+
+private:
+    void evaluate_points(std::int64_t i) {
+        const std::int64_t m = mesh_.m;
+        const double* x0 = mesh_.state + i * mn_;  // first mesh point of the interval
+        for (std::int64_t c = 0; c < m; ++c) {
+            const double* weights = mesh_.basis_values + c * (m + 1);
+            double* x = host_.state();
+            for (std::int64_t k = 0; k < n_; ++k) {
+                double sum = 0.0;
+                for (std::int64_t j = 0; j <= m; ++j) sum = sum + x0[j * n_ + k] * weights[j];
+                x[k] = sum;
+            }
+            if (v_.field_at_points) host_.field(field_.data() + c * n_);
+            host_.jacobian(jacobians_.data() + c * n_ * n_);
+            if (v_.derivative != ParameterDerivative::none) {
+                host_.parameter_derivative(point_derivative());
+                // Parameter product: entry (c·n + l, p) at p·m·n + c·n + l.
+                for (std::int64_t p = 0; p < derivative_count_; ++p)
+                    for (std::int64_t l = 0; l < n_; ++l)
+                        derivative_[p * mn_ + c * n_ + l] = point_derivative()[p * n_ + l];
+            }
+        }
+    }
+
+    double* point_derivative() { return point_derivative_.data(); }
+
+    void emit_interval(std::int64_t I, std::int64_t i, bool holds_back) {
+        const std::int64_t m = mesh_.m;
+        const double h = mesh_.widths[i];
+        const std::int64_t row0 = I * mn_;
+        const std::int64_t columns = mesh_.columns_per_interval();
+        for (std::int64_t q = 0; q < columns; ++q) {
+            const std::int64_t j = q / n_;
+            const std::int64_t k = q % n_;
+            const double* derivative = mesh_.basis_derivatives + q * mn_;
+            if (q >= mn_ && holds_back) {
+                double* carry = carry_.data() + k * mn_;
+                for (std::int64_t c = 0; c < m; ++c) {
+                    const double w = mesh_.basis_values[c * (m + 1) + j];
+                    const double* J = jacobians_.data() + c * n_ * n_ + k * n_;
+                    for (std::int64_t l = 0; l < n_; ++l)
+                        carry[c * n_ + l] = derivative[c * n_ + l] / h - (w * J[l]) * T_;
+                }
+                continue;
+            }
+            const std::int64_t g = row0 + q;
+            if (carrying_) {
+                const double* carry = carry_.data() + k * mn_;
+                for (std::int64_t r = 0; r < mn_; ++r) out_.append_nonzero(row0 - mn_ + r, carry[r]);
+                if (q == n_ - 1) carrying_ = false;
+            }
+            for (std::int64_t c = 0; c < m; ++c) {
+                const double w = mesh_.basis_values[c * (m + 1) + j];
+                const double* J = jacobians_.data() + c * n_ * n_ + k * n_;
+                for (std::int64_t l = 0; l < n_; ++l)
+                    out_.append_nonzero(row0 + c * n_ + l,
+                                        derivative[c * n_ + l] / h - (w * J[l]) * T_);
+            }
+            emit_boundary(g);
+            for (int b = 0; b < row_count_; ++b)
+                out_.append(shape_.border_row0 + b, rows_[b].values[g]);
+            out_.close_column();
+        }
+        if (holds_back) carrying_ = true;
+    }
+
+    void emit_boundary(std::int64_t g) {
+        const std::int64_t first_row = shape_.walked_rows;  // boundary rows follow the collocation rows
+        if (g < n_) {
+            out_.append(first_row + g, 1.0);
+        } else if (v_.boundary == Boundary::torus && g >= mesh_.R && g < mesh_.R + n_) {
+            out_.append(first_row + g - mesh_.R, -(v_.kappa + v_.kappa));
+        } else if (g >= shape_.walked_rows) {
+            out_.append(g, v_.boundary == Boundary::periodic ? -1.0 : 1.0);
+        }
+    }
+
+    void gather(std::int64_t i) {
+        const std::int64_t t0 = i * mn_;
+        if (v_.period_column)
+            for (std::int64_t r = 0; r < mn_; ++r) period_values_[t0 + r] = -field_[r];
+        for (std::int64_t p = 0; p < v_.parameter_columns; ++p)
+            for (std::int64_t r = 0; r < mn_; ++r)
+                parameter_values_[p * mesh_.R + t0 + r] = derivative_[p * mn_ + r] * (-T_);
+    }
+
+    const Mesh& mesh_;
+    const Variant& v_;
+    const Shape& shape_;
+    const PointEvaluator& host_;
+    const BorderRow* rows_;
+    int row_count_;
+    double T_;
+    ColumnWriter& out_;
+    std::int64_t n_;
+    std::int64_t mn_;
+    std::int64_t derivative_count_;
+    bool carrying_ = false;
+    host::Scratch<double> jacobians_;  // J_c of every collocation point of the interval
+    host::Scratch<double> field_;      // f at the collocation points
+    host::Scratch<double> derivative_; // parameter product, (m·n) × derivative_count_
+    host::Scratch<double> point_derivative_;  // ∂f/∂p at the current point, n × derivative_count_
+    host::Scratch<double> carry_;      // held-back columns of the shared mesh point
+    host::Scratch<double> period_values_;
+    host::Scratch<double> parameter_values_;
+};
+
+}  // namespace
+
+host::RawArray* assemble(const Mesh& mesh, const Variant& variant, const HostCalls& calls,
+                         double period) {
+    const Shape shape = shape_of(mesh, variant);
+    host::SparseOutput output(shape.rows, shape.columns, shape.capacity);
+    ColumnWriter out(output, shape.capacity);
+    const bool with_field = variant.field_at_points || variant.phase == Phase::field_at_mesh;
+    const PointEvaluator host(calls, mesh.n, with_field, variant.derivative);
+
+    // The phase row is the first bordering row; the plug-in's rows follow.
+    host::Scratch<double> phase(variant.phase != Phase::none ? mesh.G : 0);
+    BorderRow rows[4];
+    int row_count = 0;
+    if (variant.phase == Phase::reference)
+        accumulate_reference_phase(mesh, variant.phase_reference, variant.phase_weights, phase.data());
+    else if (variant.phase == Phase::field_at_mesh)
+        accumulate_field_phase(mesh, variant.phase_weights, host, phase.data());
+    if (variant.phase != Phase::none) rows[row_count++] = BorderRow{phase.data(), false};
+    for (int b = 0; b < variant.row_count; ++b) rows[row_count++] = variant.rows[b];
+
+    const std::int64_t derivative_count = variant.derivative == ParameterDerivative::active ? calls.active_count
+                                          : variant.derivative == ParameterDerivative::branch ? calls.branch_count
+                                                                                              : 0;
+    Walk walk(mesh, variant, shape, host, derivative_count, rows, row_count, period, out);
+    if (mesh.N > 0) {
+        walk.run();
+    } else {
+        while (out.columns_closed() < shape.state_columns) out.close_column();
+    }
+
+    std::int64_t column = shape.state_columns;
+    if (variant.period_column) walk.emit_walked_column(walk.period_values(), column++);
+    for (std::int64_t p = 0; p < variant.parameter_columns; ++p)
+        walk.emit_walked_column(walk.parameter_values(p), column++);
+    for (int f = 0; f < variant.fixed_count; ++f, ++column) {
+        const FixedColumn& fixed = variant.fixed[f];
+        if (fixed.kind == FixedColumn::Kind::strided) {
+            const std::int64_t mn = mesh.rows_per_interval();
+            for (std::int64_t i = 0; i < mesh.N; ++i)
+                for (std::int64_t r = 0; r < mn; ++r)
+                    out.append_nonzero(i * mn + r, fixed.values[i * fixed.stride + r]);
+            for (std::int64_t k = 0; k < mesh.n; ++k)
+                out.append(mesh.R + k, fixed.values[mesh.N * fixed.stride + k]);
+        } else {
+            for (std::int64_t t = 0; t < fixed.count; ++t) out.append(t, fixed.values[t]);
+        }
+        out.close_column();
+    }
+    return output.release();
+}
+
+}  // namespace colljac

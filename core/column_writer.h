@@ -1,0 +1,70 @@
+// Appends entries to the host's column-compressed arrays in final order:
+// x (values), i (row indices), p (column starts). The capacity is the exact
+// number of candidate entries, so a candidate that is skipped still has its
+// slot: writing before deciding keeps the hot loops free of branches.
+#pragma once
+
+#include "host/host.h"
+
+#include <cstdint>
+
+namespace colljac {
+
+class ColumnWriter {
+public:
+    ColumnWriter(const host::SparseOutput& output, std::int64_t capacity)
+        : x_(output.values()), i_(output.row_indices()), p_(output.column_starts()),
+          capacity_(capacity) {}
+
+    // Structural entry: written whatever its value.
+    void append(std::int64_t row, double value) {
+        check(row);
+        x_[nz_] = value;
+        i_[nz_] = static_cast<host::Index>(row);
+        ++nz_;
+    }
+
+    // Computed entry: kept unless it compares equal to zero (±0); NaN is kept.
+    void append_nonzero(std::int64_t row, double value) {
+        check(row);
+        x_[nz_] = value;
+        i_[nz_] = static_cast<host::Index>(row);
+        nz_ += (value != 0.0);
+    }
+
+    // Column `column_` is complete: column start column_ + 1 is the count.
+    void close_column() {
+        p_[++column_] = static_cast<host::Index>(nz_);
+#if defined(COLLJAC_CHECKED)
+        last_row_ = -1;
+#endif
+    }
+
+    std::int64_t count() const { return nz_; }
+    std::int64_t columns_closed() const { return column_; }
+
+private:
+    void check(std::int64_t row) {
+#if defined(COLLJAC_CHECKED)
+        if (nz_ >= capacity_ || row <= last_row_)
+            fail("internal", "entry %lld (row %lld after %lld) breaks the column-compressed order or the capacity %lld",
+                 static_cast<long long>(nz_), static_cast<long long>(row),
+                 static_cast<long long>(last_row_), static_cast<long long>(capacity_));
+        last_row_ = row;  // candidates ascend, whether kept or skipped
+#else
+        (void)row;
+#endif
+    }
+
+    double* x_;
+    host::Index* i_;
+    host::Index* p_;
+    std::int64_t capacity_;
+    std::int64_t nz_ = 0;
+    std::int64_t column_ = 0;
+#if defined(COLLJAC_CHECKED)
+    std::int64_t last_row_ = -1;
+#endif
+};
+
+}  // namespace colljac

@@ -1,0 +1,56 @@
+// The vector field and its derivatives at one point, obtained from the host
+// through its named functions. The temporaries and argument lists are made
+// once per call; each point creates only the results, released as soon as
+// their values are copied.
+#pragma once
+
+#include "core/assembly.h"
+#include "host/host.h"
+
+#include <cstdint>
+
+namespace colljac {
+
+// Host arrays owned as a group, e.g. one scalar per parameter value.
+class OwnedArrays {
+public:
+    explicit OwnedArrays(std::int64_t count) : arrays_(count) {}
+    OwnedArrays(const OwnedArrays&) = delete;
+    OwnedArrays& operator=(const OwnedArrays&) = delete;
+    ~OwnedArrays();
+    void adopt(std::int64_t k, host::OwnedArray array) { arrays_[k] = array.release(); }
+    host::RawArray* operator[](std::int64_t k) const { return arrays_[k]; }
+
+private:
+    host::Scratch<host::RawArray*> arrays_;
+};
+
+class PointEvaluator {
+public:
+    PointEvaluator(const HostCalls& calls, std::int64_t n, bool with_field,
+                   ParameterDerivative derivative);
+
+    // The state column every function receives; write the point's state here.
+    double* state() const { return state_values_; }
+
+    void field(double* out) const;                 // n values of f
+    void jacobian(double* out) const;              // n² values, ∂f_l/∂x_k at k·n + l
+    void parameter_derivative(double* out) const;  // n per parameter, column-major
+
+private:
+    std::int64_t n_;
+    std::int64_t derivative_count_ = 0;
+    const char* derivative_name_ = nullptr;
+    host::OwnedArray time_zero_;
+    host::OwnedArray state_;
+    double* state_values_ = nullptr;
+    OwnedArrays parameters_;
+    host::OwnedArray active_;
+    host::OwnedArray second_active_;
+    host::OwnedArray branch_;
+    host::ArgumentList field_list_;
+    host::ArgumentList jacobian_list_;
+    host::ArgumentList derivative_list_;
+};
+
+}  // namespace colljac

@@ -1,0 +1,146 @@
+#include "core/read.h"
+
+#include <cmath>
+#include <limits>
+
+namespace colljac {
+
+std::int64_t checked_add(std::int64_t a, std::int64_t b) {
+    std::int64_t sum = 0;
+    if (__builtin_add_overflow(a, b, &sum)) fail("tooLarge", "the problem's sizes overflow 64 bits");
+    return sum;
+}
+
+std::int64_t checked_multiply(std::int64_t a, std::int64_t b) {
+    std::int64_t product = 0;
+    if (__builtin_mul_overflow(a, b, &product))
+        fail("tooLarge", "the problem's sizes overflow 64 bits");
+    return product;
+}
+
+void require_inputs(const Inputs& inputs, int required) {
+    if (inputs.count < required)
+        fail("nargin", "%d inputs are needed; the call has %d", required, inputs.count);
+}
+
+host::Array read_value(const Inputs& inputs, int position, const char* name) {
+    host::Array array = inputs.at(position);
+    if (!array.present()) fail("nargin", "input %d (%s) is missing", position + 1, name);
+    return array;
+}
+
+const double* read_doubles(host::Array array, const char* name, std::int64_t count) {
+    if (!array.present()) fail("missingField", "%s is missing", name);
+    if (!array.is_real_dense_double())
+        fail("wrongClass", "%s must be a real dense double array; it is %s", name,
+             array.describe());
+    const auto have = static_cast<std::uint64_t>(array.count());
+    if (have < static_cast<std::uint64_t>(count))
+        fail("tooShort", "%s must hold at least %lld values; it holds %llu", name,
+             static_cast<long long>(count), static_cast<unsigned long long>(have));
+    return array.doubles();
+}
+
+double read_first(host::Array array, const char* name) {
+    return read_doubles(array, name, 1)[0];
+}
+
+Record::Record(const Inputs& inputs, int position)
+    : record_(read_value(inputs, position, "ProblemRecord")) {
+    if (!record_.is_struct())
+        fail("notStruct", "ProblemRecord (input %d) must be a structure; it is %s", position + 1,
+             record_.describe());
+    if (record_.count() < 1) fail("notStruct", "ProblemRecord (input %d) has no element", position + 1);
+}
+
+host::Array Record::field(int number, const char* name) const {
+    if (number >= record_.field_count())
+        fail("missingField", "ProblemRecord has %d fields; field %d (%s) is missing",
+             record_.field_count(), number, name);
+    host::Array value = record_.field(number);
+    if (!value.present())
+        fail("missingField", "ProblemRecord field %d (%s) is not set", number, name);
+    return value;
+}
+
+namespace {
+
+// A double that truncates toward zero into 32 bits, or false.
+bool truncate32(double value, std::int64_t& result) {
+    if (!(value > -2147483649.0 && value < 2147483648.0)) return false;  // NaN fails too
+    result = static_cast<std::int64_t>(value);
+    return true;
+}
+
+}  // namespace
+
+std::int64_t Record::count(int number, const char* name, std::int64_t minimum) const {
+    host::Array value = field(number, name);
+    if (!value.is_real_dense_double())
+        fail("wrongClass", "%s (field %d) must be a real double; it is %s", name, number,
+             value.describe());
+    if (value.count() < 1) fail("badCount", "%s (field %d) is empty", name, number);
+    const double first = value.doubles()[0];
+    std::int64_t result = 0;
+    if (!truncate32(first, result) || result < minimum)
+        fail("badCount", "%s (field %d) must be an integer from %lld to 2147483647; it is %g",
+             name, number, static_cast<long long>(minimum), first);
+    return result;
+}
+
+host::Scratch<double> read_parameter_numbers(host::Array array, const char* name,
+                                             const char* reason) {
+    const double* values = read_doubles(array, name, 0);
+    const auto count = static_cast<std::int64_t>(array.count());
+    host::Scratch<double> numbers(count);
+    for (std::int64_t q = 0; q < count; ++q) {
+        std::int64_t truncated = 0;
+        if (!truncate32(values[q], truncated))
+            fail(reason, "%s: entry %lld is %g, not a parameter number within 32 bits", name,
+                 static_cast<long long>(q + 1), values[q]);
+        numbers[q] = static_cast<double>(truncated);
+    }
+    return numbers;
+}
+
+Mesh read_mesh(const Record& record, host::Array state_values) {
+    Mesh mesh;
+    mesh.n = record.count(10, "dim", 1);
+    mesh.N = record.count(13, "mesh_intervals", 0);
+    mesh.m = record.count(14, "colloc_points", 1);
+    mesh.P = record.count(17, "time_points", 1);
+    mesh.G = record.count(18, "coord_count", 1);
+    const std::int64_t points = checked_add(checked_multiply(mesh.N, mesh.m), 1);
+    if (mesh.P != points)
+        fail("sizeMismatch", "time_points is %lld; mesh_intervals·colloc_points + 1 is %lld",
+             static_cast<long long>(mesh.P), static_cast<long long>(points));
+    const std::int64_t unknowns = checked_multiply(mesh.P, mesh.n);
+    if (mesh.G != unknowns)
+        fail("sizeMismatch", "coord_count is %lld; time_points·dim is %lld",
+             static_cast<long long>(mesh.G), static_cast<long long>(unknowns));
+    mesh.R = mesh.G - mesh.n;
+
+    const host::Array values = record.field(29, "basis_values");
+    const double* basis_values = read_doubles(values, "basis_values", 0);
+    if (static_cast<std::int64_t>(values.rows()) != mesh.m + 1 ||
+        static_cast<std::int64_t>(values.columns()) != mesh.m)
+        fail("badShape", "basis_values must be %lld x %lld (mesh points x collocation points); it is %zu x %zu",
+             static_cast<long long>(mesh.m + 1), static_cast<long long>(mesh.m), values.rows(),
+             values.columns());
+    const host::Array derivatives = record.field(39, "basis_derivatives");
+    const double* basis_derivatives = read_doubles(derivatives, "basis_derivatives", 0);
+    const std::int64_t rows = checked_multiply(mesh.m, mesh.n);
+    const std::int64_t columns = checked_multiply(mesh.m + 1, mesh.n);
+    if (static_cast<std::int64_t>(derivatives.rows()) != rows ||
+        static_cast<std::int64_t>(derivatives.columns()) != columns)
+        fail("badShape", "basis_derivatives must be %lld x %lld; it is %zu x %zu",
+             static_cast<long long>(rows), static_cast<long long>(columns), derivatives.rows(),
+             derivatives.columns());
+    mesh.basis_values = basis_values;
+    mesh.basis_derivatives = basis_derivatives;
+    mesh.widths = record.doubles(24, "interval_widths", mesh.N);
+    mesh.state = read_doubles(state_values, "state_values", mesh.G);
+    return mesh;
+}
+
+}  // namespace colljac

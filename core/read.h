@@ -1,0 +1,83 @@
+// Reading the call: inputs by position and fields of the problem record,
+// each checked before it is used, with messages that name it.
+#pragma once
+
+#include "host/entry.h"
+#include "host/host.h"
+
+#include <cstdint>
+
+namespace colljac {
+
+// 64-bit arithmetic on sizes; overflow is an error, not a wrap-around.
+std::int64_t checked_add(std::int64_t a, std::int64_t b);
+std::int64_t checked_multiply(std::int64_t a, std::int64_t b);
+
+// Where each input sits in a plug-in's argument list; -1 when unused.
+struct InputPositions {
+    int system_ref = 0;
+    int state_values = 1;
+    int param_values = 2;
+    int period_value = 3;
+    int record = 6;
+    int param_list = 7;
+    int jacobian_ref = 8;
+    int param_jacobian_ref = 10;
+    int torus_coefficient = -1;
+};
+
+// Fails with "nargin" unless the call has at least `required` inputs.
+void require_inputs(const Inputs& inputs, int required);
+
+// The input at `position`; any host value.
+host::Array read_value(const Inputs& inputs, int position, const char* name);
+
+// A real dense double array with at least `count` values.
+const double* read_doubles(host::Array array, const char* name, std::int64_t count);
+
+// Its first value.
+double read_first(host::Array array, const char* name);
+
+// The problem record: a structure whose fields are read by number from
+// element 0.
+class Record {
+public:
+    Record(const Inputs& inputs, int position);
+    host::Array field(int number, const char* name) const;
+
+    // A count: the first value truncated toward zero, at least `minimum`
+    // and within 32 bits.
+    std::int64_t count(int number, const char* name, std::int64_t minimum) const;
+    const double* doubles(int number, const char* name, std::int64_t count) const {
+        return read_doubles(field(number, name), name, count);
+    }
+
+private:
+    host::Array record_;
+};
+
+// Parameter numbers (active or branch parameters): every value truncated
+// toward zero within 32 bits, kept as doubles to be handed back to the host.
+host::Scratch<double> read_parameter_numbers(host::Array array, const char* name,
+                                             const char* reason);
+
+// The mesh and the collocation basis, shared by every plug-in.
+struct Mesh {
+    std::int64_t n = 0;  // state dimension
+    std::int64_t N = 0;  // mesh intervals
+    std::int64_t m = 0;  // collocation points per interval
+    std::int64_t P = 0;  // mesh points, N·m + 1
+    std::int64_t G = 0;  // state unknowns, P·n
+    std::int64_t R = 0;  // collocation rows, N·m·n
+    const double* state = nullptr;              // G values, point-major
+    const double* widths = nullptr;             // N interval widths
+    const double* basis_values = nullptr;       // (m + 1) × m, column-major
+    const double* basis_derivatives = nullptr;  // (m·n) × ((m + 1)·n), column-major
+
+    std::int64_t rows_per_interval() const { return m * n; }
+    std::int64_t columns_per_interval() const { return (m + 1) * n; }
+};
+
+Mesh read_mesh(const Record& record, host::Array state_values);
+
+}  // namespace colljac

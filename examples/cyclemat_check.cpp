@@ -1,0 +1,242 @@
+// Calls the shipped cyclemat plug-in through the stand-in host on the limit
+// cycle of the Hopf normal form
+//     x' = β·x − y − x·(x² + y²),   y' = x + β·y − y·(x² + y²),
+// whose cycle is the circle of radius √β with period 2π, and compares the
+// matrix with central differences of the collocation residual.
+#include "standin/standin.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int n = 2;
+const double pi = std::acos(-1.0);
+
+void field(const double* x, double beta, double* f) {
+    const double r2 = x[0] * x[0] + x[1] * x[1];
+    f[0] = beta * x[0] - x[1] - x[0] * r2;
+    f[1] = x[0] + beta * x[1] - x[1] * r2;
+}
+
+// ∂f_l/∂x_k at k·n + l.
+void jacobian(const double* x, double beta, double* J) {
+    const double r2 = x[0] * x[0] + x[1] * x[1];
+    J[0] = beta - r2 - 2 * x[0] * x[0];
+    J[1] = 1 - 2 * x[0] * x[1];
+    J[2] = -1 - 2 * x[0] * x[1];
+    J[3] = beta - r2 - 2 * x[1] * x[1];
+}
+
+// Gauss–Legendre points on [0, 1].
+std::vector<double> gauss_points(int m) {
+    std::vector<double> points(m);
+    for (int c = 0; c < m; ++c) {
+        double z = std::cos(pi * (c + 0.75) / (m + 0.5));
+        for (int iteration = 0; iteration < 100; ++iteration) {
+            double p0 = 1, p1 = z;
+            for (int k = 2; k <= m; ++k) {
+                const double p2 = ((2 * k - 1) * z * p1 - (k - 1) * p0) / k;
+                p0 = p1;
+                p1 = p2;
+            }
+            if (m == 1) p0 = 1;
+            const double derivative = m * (z * p1 - p0) / (z * z - 1);
+            const double step = p1 / derivative;
+            z -= step;
+            if (std::abs(step) < 1e-16) break;
+        }
+        points[c] = (1 - z) / 2;
+    }
+    std::sort(points.begin(), points.end());
+    return points;
+}
+
+// Lagrange polynomial j of the equidistant nodes j/m, and its derivative.
+double lagrange(int m, int j, double t) {
+    double value = 1;
+    for (int s = 0; s <= m; ++s)
+        if (s != j) value *= (t - double(s) / m) / (double(j - s) / m);
+    return value;
+}
+
+double lagrange_derivative(int m, int j, double t) {
+    double sum = 0;
+    for (int s = 0; s <= m; ++s) {
+        if (s == j) continue;
+        double term = 1.0 / (double(j - s) / m);
+        for (int u = 0; u <= m; ++u)
+            if (u != j && u != s) term *= (t - double(u) / m) / (double(j - u) / m);
+        sum += term;
+    }
+    return sum;
+}
+
+struct Problem {
+    int N, m, P, G, R;
+    std::vector<double> state, widths, basis_values, basis_derivatives, phase_weights, reference;
+    double period, beta;
+};
+
+// Residual of the collocation system: equations, boundary rows, phase row.
+std::vector<double> residual(const Problem& p, const std::vector<double>& x, double T, double beta) {
+    const int mn = p.m * n;
+    std::vector<double> out(p.G + 1, 0.0);
+    for (int i = 0; i < p.N; ++i) {
+        for (int c = 0; c < p.m; ++c) {
+            double xc[n] = {0, 0}, f[n];
+            for (int j = 0; j <= p.m; ++j)
+                for (int k = 0; k < n; ++k)
+                    xc[k] += x[(i * p.m + j) * n + k] * p.basis_values[c * (p.m + 1) + j];
+            field(xc, beta, f);
+            for (int l = 0; l < n; ++l) {
+                double sum = 0;
+                for (int q = 0; q < (p.m + 1) * n; ++q)
+                    sum += p.basis_derivatives[q * mn + c * n + l] / p.widths[i] * x[i * mn + q];
+                out[i * mn + c * n + l] = sum - T * f[l];
+            }
+        }
+    }
+    for (int k = 0; k < n; ++k) out[p.R + k] = x[k] - x[p.R + k];
+    for (int i = 0; i < p.N; ++i)
+        for (int q = 0; q < (p.m + 1) * n; ++q)
+            out[p.G] += p.widths[i] * p.reference[i * mn + q] * p.phase_weights[q] * x[i * mn + q];
+    return out;
+}
+
+Problem make_problem(int N, int m, double beta) {
+    Problem p{N, m, N * m + 1, (N * m + 1) * n, N * m * n, {}, {}, {}, {}, {}, {}, 2 * pi, beta};
+    const std::vector<double> tau = gauss_points(m);
+    // A mesh that is finer near t = 0, widths summing to 1.
+    double total = 0;
+    for (int i = 0; i < N; ++i) total += 1 + 0.5 * i / N;
+    std::vector<double> mesh_points(p.P);
+    double t = 0;
+    for (int i = 0; i < N; ++i) {
+        const double h = (1 + 0.5 * i / N) / total;
+        p.widths.push_back(h);
+        for (int j = 0; j < m; ++j) mesh_points[i * m + j] = t + h * j / m;
+        t += h;
+    }
+    mesh_points[p.P - 1] = 1;
+    const double radius = std::sqrt(beta);
+    for (int j = 0; j < p.P; ++j) {
+        p.state.push_back(radius * std::cos(2 * pi * mesh_points[j]));
+        p.state.push_back(radius * std::sin(2 * pi * mesh_points[j]));
+    }
+    p.basis_values.resize((m + 1) * m);
+    for (int c = 0; c < m; ++c)
+        for (int j = 0; j <= m; ++j) p.basis_values[c * (m + 1) + j] = lagrange(m, j, tau[c]);
+    const int mn = m * n;
+    p.basis_derivatives.assign(mn * (m + 1) * n, 0.0);
+    for (int c = 0; c < m; ++c)
+        for (int j = 0; j <= m; ++j)
+            for (int k = 0; k < n; ++k)
+                p.basis_derivatives[(j * n + k) * mn + c * n + k] = lagrange_derivative(m, j, tau[c]);
+    // Quadrature weights of the mesh points: ∫ L_j over [0, 1] (midpoint sums).
+    for (int j = 0; j <= m; ++j) {
+        double integral = 0;
+        const int samples = 4000;
+        for (int s = 0; s < samples; ++s) integral += lagrange(m, j, (s + 0.5) / samples) / samples;
+        for (int k = 0; k < n; ++k) p.phase_weights.push_back(integral);
+    }
+    // Reference derivative: the cycle's tangent at the mesh points.
+    for (int j = 0; j < p.P; ++j) {
+        double f[n];
+        field(&p.state[j * n], beta, f);
+        p.reference.push_back(f[0]);
+        p.reference.push_back(f[1]);
+    }
+    return p;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string plugin_dir = argc > 1 ? argv[1] : COLLJAC_MEX_DIR;
+    const double beta = 0.25;
+    const Problem p = make_problem(20, 4, beta);
+
+    standin::register_function("feval", [](int, mxArray* plhs[], int, mxArray* const prhs[]) {
+        plhs[0] = mxCreateDoubleMatrix_730(n, 1, mxREAL);
+        field(mxGetPr(prhs[2]), *mxGetPr(prhs[3]), mxGetPr(plhs[0]));
+    });
+    standin::register_function("cjac", [](int, mxArray* plhs[], int, mxArray* const prhs[]) {
+        plhs[0] = mxCreateDoubleMatrix_730(n, n, mxREAL);
+        jacobian(mxGetPr(prhs[2]), mxGetPr(prhs[3])[0], mxGetPr(plhs[0]));
+    });
+    standin::register_function("cjacp", [](int, mxArray* plhs[], int, mxArray* const prhs[]) {
+        const double* x = mxGetPr(prhs[2]);  // ∂f/∂β = x
+        plhs[0] = mxCreateDoubleMatrix_730(n, 1, mxREAL);
+        mxGetPr(plhs[0])[0] = x[0];
+        mxGetPr(plhs[0])[1] = x[1];
+    });
+
+    auto record = standin::structure(87);
+    auto put = [&](int field_number, standin::ArrayPtr value) { standin::set_field(record.get(), field_number, std::move(value)); };
+    put(10, standin::scalar(n));
+    put(11, standin::scalar(1));
+    put(13, standin::scalar(p.N));
+    put(14, standin::scalar(p.m));
+    put(17, standin::scalar(p.P));
+    put(18, standin::scalar(p.G));
+    put(24, standin::column(p.widths));
+    put(25, standin::column(p.reference));
+    put(29, standin::matrix(p.m + 1, p.m, p.basis_values));
+    put(31, standin::scalar(p.period));
+    put(39, standin::matrix(p.m * n, (p.m + 1) * n, p.basis_derivatives));
+    put(41, standin::column(p.phase_weights));
+
+    auto system = standin::opaque("hopf");
+    auto state = standin::column(p.state);
+    auto params = standin::column({beta});
+    auto period = standin::scalar(p.period);
+    auto param_list = standin::column({beta});
+    auto jac = standin::opaque("hopf_jacobian");
+    auto pjac = standin::opaque("hopf_parameter_jacobian");
+    auto unused = standin::empty();
+
+    const standin::Plugin cyclemat(plugin_dir + "/cyclemat.mexa64");
+    const standin::CallResult result =
+        cyclemat.call({system.get(), state.get(), params.get(), period.get(), unused.get(), unused.get(),
+                       record.get(), param_list.get(), jac.get(), unused.get(), pjac.get()});
+    if (!result.ok) {
+        std::printf("cyclemat failed: %s: %s\n", result.error_id.c_str(), result.error_message.c_str());
+        return 1;
+    }
+    const standin::Sparse J = standin::read_sparse(result.outputs[0].get());
+
+    // Dense copy of the matrix, then central differences column by column.
+    std::vector<double> dense(J.rows * J.columns, 0.0);
+    for (std::size_t col = 0; col < J.columns; ++col)
+        for (auto e = J.p[col]; e < J.p[col + 1]; ++e) dense[col * J.rows + J.i[e]] = J.x[e];
+    double worst = 0;
+    const double step = 1e-6;
+    for (std::size_t col = 0; col < J.columns; ++col) {
+        std::vector<double> xp = p.state, xm = p.state;
+        double Tp = p.period, Tm = p.period, bp = beta, bm = beta;
+        if (col < std::size_t(p.G)) { xp[col] += step; xm[col] -= step; }
+        else if (col == std::size_t(p.G)) { Tp += step; Tm -= step; }
+        else { bp += step; bm -= step; }
+        const std::vector<double> rp = residual(p, xp, Tp, bp), rm = residual(p, xm, Tm, bm);
+        for (std::size_t row = 0; row < J.rows; ++row) {
+            const double fd = (rp[row] - rm[row]) / (2 * step);
+            worst = std::max(worst, std::abs(fd - dense[col * J.rows + row]) / (1 + std::abs(fd)));
+        }
+    }
+    const std::string canonical = standin::check_canonical(J);
+    std::printf("cyclemat on the Hopf cycle (beta = %g, N = %d, m = %d, n = %d)\n", beta, p.N, p.m, n);
+    std::printf("  matrix: %zu x %zu, %lld entries (capacity %zu), %s\n", J.rows, J.columns,
+                static_cast<long long>(J.p.back()), J.capacity,
+                canonical.empty() ? "canonical column-compressed form" : canonical.c_str());
+    std::printf("  largest relative difference from central differences: %.2e\n", worst);
+    std::printf("  host arrays left behind: %zu, scratch blocks left behind: %zu\n",
+                result.arrays_reclaimed, result.blocks_reclaimed);
+    const bool good = worst < 1e-6 && canonical.empty() && result.arrays_reclaimed == 0 &&
+                      result.blocks_reclaimed == 0;
+    std::printf("%s\n", good ? "agreement: yes" : "agreement: NO");
+    return good ? 0 : 1;
+}

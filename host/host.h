@@ -1,0 +1,150 @@
+// The thin C++ layer over the host's arrays, memory and named functions.
+// Nothing outside host/ sees a host function name.
+#pragma once
+
+#include "host/error.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+
+struct mxArray_tag;
+
+namespace colljac::host {
+
+using RawArray = mxArray_tag;
+
+// The host's integer type for row indices and column starts.
+#if defined(COLLJAC_HOST_OCTAVE) && !defined(COLLJAC_OCTAVE_INDEX64)
+using Index = int;
+#elif defined(COLLJAC_HOST_OCTAVE)
+using Index = std::int64_t;
+#else
+using Index = std::size_t;
+#endif
+
+// Largest entry count, row or column count the host's index type can carry.
+std::int64_t max_index();
+
+// Read-only view of a host array the plug-in does not own.
+class Array {
+public:
+    Array() = default;
+    explicit Array(const RawArray* array) : array_(array) {}
+
+    bool present() const { return array_ != nullptr; }
+    const RawArray* raw() const { return array_; }
+
+    bool is_struct() const;
+    // Real, dense, double: the only class whose numbers the plug-ins read.
+    bool is_real_dense_double() const;
+    // What the array is, for messages: "char", "complex double", ...
+    const char* describe() const;
+
+    std::size_t rows() const;
+    std::size_t columns() const;
+    std::size_t count() const;
+    const double* doubles() const;
+
+    int field_count() const;
+    Array field(int number) const;  // of element 0; absent when unset
+
+private:
+    const RawArray* array_ = nullptr;
+};
+
+// A host array the plug-in owns: destroyed unless released to the host.
+class OwnedArray {
+public:
+    OwnedArray() = default;
+    explicit OwnedArray(RawArray* array) : array_(array) {}
+    OwnedArray(OwnedArray&& other) noexcept : array_(std::exchange(other.array_, nullptr)) {}
+    OwnedArray& operator=(OwnedArray&& other) noexcept;
+    OwnedArray(const OwnedArray&) = delete;
+    OwnedArray& operator=(const OwnedArray&) = delete;
+    ~OwnedArray();
+
+    // A real rows x 1 double column, zero-filled.
+    static OwnedArray column(std::int64_t rows);
+
+    RawArray* get() const { return array_; }
+    Array view() const { return Array(array_); }
+    double* doubles() const;
+    RawArray* release() { return std::exchange(array_, nullptr); }
+
+private:
+    RawArray* array_ = nullptr;
+};
+
+// The output: a real sparse matrix whose arrays the plug-in fills in place.
+class SparseOutput {
+public:
+    // rows x columns with room for exactly `capacity` entries; all column
+    // starts are 0.
+    SparseOutput(std::int64_t rows, std::int64_t columns, std::int64_t capacity);
+
+    double* values() const { return values_; }
+    Index* row_indices() const { return row_indices_; }
+    Index* column_starts() const { return column_starts_; }
+    RawArray* release() { return array_.release(); }
+
+private:
+    OwnedArray array_;
+    double* values_ = nullptr;
+    Index* row_indices_ = nullptr;
+    Index* column_starts_ = nullptr;
+};
+
+// Zero-filled memory from the host's allocator, which reclaims it should a
+// host call abort the plug-in.
+void* allocate_zeroed(std::size_t count, std::size_t element_size);
+void release_block(void* block) noexcept;
+
+template <class T>
+class Scratch {
+public:
+    Scratch() = default;
+    explicit Scratch(std::int64_t count)
+        : data_(static_cast<T*>(allocate_zeroed(checked(count), sizeof(T)))), count_(count) {}
+    Scratch(Scratch&& other) noexcept
+        : data_(std::exchange(other.data_, nullptr)), count_(std::exchange(other.count_, 0)) {}
+    Scratch& operator=(Scratch&& other) noexcept {
+        std::swap(data_, other.data_);
+        std::swap(count_, other.count_);
+        return *this;
+    }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+    ~Scratch() { release_block(data_); }
+
+    T* data() const { return data_; }
+    T& operator[](std::int64_t k) const { return data_[k]; }
+    std::int64_t size() const { return count_; }
+
+private:
+    static std::size_t checked(std::int64_t count) {
+        if (count < 0) fail("tooLarge", "internal size is negative");
+        return static_cast<std::size_t>(count);
+    }
+    T* data_ = nullptr;
+    std::int64_t count_ = 0;
+};
+
+// The arguments of one named host function, built once per call. Slots hold
+// borrowed arrays: inputs of the call or temporaries the plug-in owns.
+class ArgumentList {
+public:
+    explicit ArgumentList(std::int64_t count) : slots_(count) {}
+    void set(std::int64_t slot, const RawArray* array) { slots_[slot] = array; }
+    std::int64_t size() const { return slots_.size(); }
+
+    // Calls `name` with these arguments for one result, which the caller owns.
+    // A host error inside the function ends the plug-in call (and is not
+    // ours to catch).
+    OwnedArray call(const char* name) const;
+
+private:
+    Scratch<const RawArray*> slots_;
+};
+
+}  // namespace colljac::host

@@ -1,0 +1,37 @@
+// torusmat: the bordered matrix for tori, (G + R + 2) × (G + R + 2), over
+// the mesh laid out twice. Its boundary rows v(0) − 2κ·v(T) + v(2T) = 0
+// admit a solution when the monodromy matrix has a multiplier with
+// λ² − 2κλ + 1 = 0. Two bordering rows and two bordering columns close it.
+#include "core/problem.h"
+
+namespace colljac {
+
+const char* const plugin::name = "torusmat";
+
+host::RawArray* plugin::build(const Inputs& inputs) {
+    InputPositions at;
+    at.torus_coefficient = 4;
+    at.record = 7;
+    at.param_list = 8;
+    at.jacobian_ref = 9;
+    require_inputs(inputs, 10);
+    const Record record(inputs, at.record);
+    const Problem problem = read_problem(inputs, at, record, {false, false});
+    const Mesh& mesh = problem.mesh;
+    const std::int64_t unknowns = mesh.G + mesh.R;
+
+    Variant variant;
+    variant.boundary = Boundary::torus;
+    variant.kappa = read_first(read_value(inputs, at.torus_coefficient, "torus_coefficient"),
+                               "torus_coefficient");
+    variant.copies = 2;
+    variant.rows[variant.row_count++] = {record.doubles(67, "torus_border_row", unknowns), false};
+    variant.rows[variant.row_count++] = {record.doubles(68, "torus_border_row2", unknowns), false};
+    variant.fixed[variant.fixed_count++] =
+        read_dense_column(record, 65, "torus_border_column", unknowns);
+    variant.fixed[variant.fixed_count++] =
+        read_dense_column(record, 66, "torus_border_column2", unknowns);
+    return assemble(mesh, variant, problem.calls, read_period_value(inputs, at));
+}
+
+}  // namespace colljac
