@@ -49,7 +49,7 @@ file(GLOB host_headers ${PROJECT_SOURCE_DIR}/host/*.h)
 list(APPEND package_headers ${host_headers})
 list(REMOVE_DUPLICATES package_headers)
 
-file(GLOB package_functions ${CMAKE_CURRENT_SOURCE_DIR}/inst/*.m)
+file(GLOB package_functions CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/inst/*.m)
 
 set(license_file ${CMAKE_CURRENT_SOURCE_DIR}/package/COPYING)
 foreach(candidate LICENSE LICENSE.txt LICENSE.md COPYING)
