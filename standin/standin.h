@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -110,5 +111,38 @@ private:
 // compares these before and after to see that nothing leaks.
 std::size_t live_arrays();
 std::size_t live_blocks();
+
+// ---- fault injection -------------------------------------------------------
+// The k-th (1-based) allocation counted from now raises the host error
+// standin:outOfMemory; 0 switches it off. Counted allocations: every mxCalloc
+// and mxCreate* call, and every array the builders above make while a
+// plug-in call runs (inside a host function, say); builders used outside a
+// call are not counted, so inputs can be built after arming. Only that one
+// allocation fails; the count restarts at every fail_allocation_at call.
+void fail_allocation_at(std::size_t k);
+// Allocations counted since the last fail_allocation_at call (the failed
+// one included).
+std::size_t allocation_count();
+
+// ---- further helpers -------------------------------------------------------
+// How often the host function `name` was called through
+// mexCallMATLABWithObject since the last clear_functions or
+// reset_host_call_counts (unknown names count too).
+std::size_t host_call_count(const std::string& name);
+void reset_host_call_counts();
+
+// Runs action and returns the host error it raised, or nothing if it
+// returned normally. Lets a test drive a host function, or an mx* creator
+// under fault injection, outside a plug-in call.
+struct HostErrorInfo {
+    std::string id;
+    std::string message;
+};
+std::optional<HostErrorInfo> catch_host_error(const std::function<void()>& action);
+
+// Deep equality: class, shape, storage flags, sparse capacity and stored
+// entries, doubles compared bit for bit, fields and cells recursively. Lets a
+// test check that a call left its inputs untouched.
+bool same_array(const mxArray* a, const mxArray* b);
 
 }  // namespace standin

@@ -1,0 +1,109 @@
+// libmex: host errors and calls of host functions by name.
+#include "runtime.h"
+#include "standin/standin.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <exception>
+#include <map>
+#include <utility>
+#include <vector>
+
+namespace standin {
+namespace {
+
+struct Functions {
+    std::map<std::string, HostFunction> by_name;
+    std::map<std::string, std::size_t> calls;
+};
+
+Functions& functions() {
+    static Functions instance;
+    return instance;
+}
+
+}  // namespace
+
+void register_function(const std::string& name, HostFunction function) {
+    functions().by_name[name] = std::move(function);
+}
+
+void clear_functions() {
+    functions().by_name.clear();
+    functions().calls.clear();
+}
+
+std::size_t host_call_count(const std::string& name) {
+    auto found = functions().calls.find(name);
+    return found == functions().calls.end() ? 0 : found->second;
+}
+
+void reset_host_call_counts() { functions().calls.clear(); }
+
+namespace detail {
+void mex_loaded() {}
+}  // namespace detail
+
+}  // namespace standin
+
+extern "C" {
+
+void mexErrMsgIdAndTxt(const char* identifier, const char* format, ...) {
+    std::string message;
+    if (format != nullptr) {
+        va_list arguments;
+        va_start(arguments, format);
+        va_list again;
+        va_copy(again, arguments);
+        const int length = std::vsnprintf(nullptr, 0, format, arguments);
+        va_end(arguments);
+        if (length > 0) {
+            std::vector<char> text(static_cast<std::size_t>(length) + 1);
+            std::vsnprintf(text.data(), text.size(), format, again);
+            message.assign(text.data(), static_cast<std::size_t>(length));
+        }
+        va_end(again);
+    }
+    standin::detail::raise(identifier != nullptr ? identifier : "", message);
+}
+
+int mexCallMATLABWithObject(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[], const char* name) {
+    using standin::detail::raise;
+    const std::string key = name != nullptr ? name : "";
+    auto& table = standin::functions();
+    ++table.calls[key];
+    auto found = table.by_name.find(key);
+    if (found == table.by_name.end())
+        raise("standin:unknownFunction", "Undefined function '" + key + "'.");
+    // A copy: the function may re-register or clear the table while it runs.
+    const standin::HostFunction function = found->second;
+
+    // With no output requested the function may still set one answer value,
+    // which is dropped.
+    mxArray* answer[1] = {nullptr};
+    const int slots = nlhs > 0 ? nlhs : 0;
+    mxArray** out = slots > 0 ? plhs : answer;
+    for (int k = 0; k < (slots > 0 ? slots : 1); ++k) out[k] = nullptr;
+
+    try {
+        function(nlhs, out, nrhs, prhs);
+    } catch (const standin::detail::HostError&) {
+        throw;
+    } catch (const std::exception& error) {
+        raise("standin:hostFunctionFailed", key + ": " + error.what());
+    } catch (...) {
+        raise("standin:hostFunctionFailed", key + ": unknown exception");
+    }
+
+    for (int k = 0; k < (slots > 0 ? slots : 1); ++k)
+        if (out[k] != nullptr) out[k] = standin::detail::take_into_scope(out[k], "mexCallMATLABWithObject result");
+    if (slots == 0) {
+        standin::detail::destroy_tree(answer[0]);
+    } else if (out[0] == nullptr) {
+        raise("standin:outputNotAssigned",
+              "The function '" + key + "' did not assign its first output.");
+    }
+    return 0;
+}
+
+}  // extern "C"
