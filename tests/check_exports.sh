@@ -1,0 +1,43 @@
+#!/bin/bash
+# Checks one plug-in file: it defines exactly the two entry points under the
+# version node MEX, needs only the host's two libraries and the C library
+# (the maths library is allowed), and carries no RPATH or RUNPATH.
+set -u
+file=${1:?usage: check_exports.sh <plugin.mexa64>}
+status=0
+
+[ -f "$file" ] || { echo "no such file: $file"; exit 1; }
+
+# Defined dynamic symbols: every entry whose section index is not UND. The
+# linker adds an absolute symbol named after each version node it defines
+# (here MEX); that one is the version definition, not an export.
+defined=$(readelf --dyn-syms -W "$file" |
+  awk '$1 ~ /^[0-9]+:$/ && $7 != "UND" && !($7 == "ABS" && $8 == "MEX") { print $8 }' | sort)
+expected=$(printf '%s\n' 'mexFunction@@MEX' 'mexfilerequiredapiversion@@MEX' | sort)
+if [ "$defined" != "$expected" ]; then
+  echo "defined dynamic symbols differ from the two entry points:"
+  echo "$defined"
+  status=1
+fi
+
+needed=$(readelf -d -W "$file" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | sort)
+required=$(printf '%s\n' libmx.so libmex.so libc.so.6 | sort)
+others=$(comm -23 <(echo "$needed") <(printf '%s\n' libmx.so libmex.so libc.so.6 libm.so.6 | sort))
+missing=$(comm -13 <(echo "$needed") <(echo "$required"))
+if [ -n "$others" ] || [ -n "$missing" ]; then
+  echo "NEEDED libraries are not libmx.so, libmex.so and libc.so.6 (libm.so.6 allowed):"
+  echo "$needed"
+  status=1
+fi
+if echo "$needed" | grep -qx libm.so.6; then
+  echo "note: $file needs libm.so.6"
+fi
+
+if readelf -d -W "$file" | grep -Eq '\((RPATH|RUNPATH)\)'; then
+  echo "the file carries an RPATH or RUNPATH:"
+  readelf -d -W "$file" | grep -E '\((RPATH|RUNPATH)\)'
+  status=1
+fi
+
+[ $status -eq 0 ] && echo "$file: exports and needs are as the host expects"
+exit $status

@@ -1,0 +1,376 @@
+// Bad inputs: every one raises a host error "<plugin>:<reason>" whose
+// message names the culprit, leaves nothing behind, and does not disturb the
+// next call. One table of cases, applied to every plug-in that reads the
+// input concerned.
+#include "support/host.h"
+#include "support/run.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <functional>
+#include <limits>
+
+namespace colljac_test {
+namespace {
+
+const double inf = std::numeric_limits<double>::infinity();
+const double nan_value = std::numeric_limits<double>::quiet_NaN();
+
+using KindSet = std::vector<Kind>;
+const KindSet every = all_kinds();
+const KindSet with_feval = {Kind::cyclemat, Kind::cyclemat_wide, Kind::foldmat, Kind::branchmat_full};
+const KindSet with_ref_derivative = {Kind::cyclemat, Kind::cyclemat_wide, Kind::branchmat_full};
+const KindSet with_phase_weights = {Kind::cyclemat, Kind::cyclemat_wide, Kind::foldmat, Kind::flipmat,
+                                    Kind::branchmat_full};
+const KindSet with_stride = {Kind::flipmat, Kind::branchmat};
+
+// The problem every case starts from: small, with shared columns, a = 1.
+Problem base_problem() { return make_problem({2, 2, 2, 1, 3}, 5); }
+
+struct Case {
+    std::string label;
+    KindSet kinds;
+    std::function<void(Kind, Problem&, Overrides&, HostFunctions&)> mutate;
+    std::string reason;
+    std::string mentions;  // the message names this ("" for no name)
+};
+
+Maker scalar_maker(double v) {
+    return [v] { return standin::scalar(v); };
+}
+Maker column_maker(std::vector<double> v) {
+    return [v] { return standin::column(v); };
+}
+
+// The host arrays that are not real dense doubles.
+std::vector<std::pair<std::string, Maker>> wrong_classes() {
+    return {
+        {"char", [] { return standin::char_array("1"); }},
+        {"logical", [] { return standin::logical_scalar(true); }},
+        {"int32", [] { return standin::int32_matrix(1, 1, {1}); }},
+        {"cell", [] { return standin::cell_array(1); }},
+        {"struct", [] { return standin::structure(1); }},
+        {"complex", [] { return standin::complex_matrix(1, 1, {1.0}, {1.0}); }},
+        {"sparse", [] { return standin::sparse_matrix(1, 1, {0, 1}, {0}, {1.0}); }},
+    };
+}
+
+struct FieldUse {
+    int number;
+    const char* name;
+    KindSet kinds;
+    // Values the plug-in reads from it (0: a count field, not a vector).
+    std::function<std::size_t(const Problem&, Kind)> length;
+};
+
+std::vector<FieldUse> field_uses() {
+    auto G = [](const Problem& p) { return static_cast<std::size_t>(p.G()); };
+    auto count = [](const Problem&, Kind) { return std::size_t{0}; };
+    return {
+        {field::dim, "dim", every, count},
+        {field::active_params, "active_params", every, count},
+        {field::mesh_intervals, "mesh_intervals", every, count},
+        {field::colloc_points, "colloc_points", every, count},
+        {field::time_points, "time_points", every, count},
+        {field::coord_count, "coord_count", every, count},
+        {field::interval_widths, "interval_widths", every, [](const Problem& p, Kind) { return std::size_t(p.N); }},
+        {field::ref_derivative, "ref_derivative", with_ref_derivative, [G](const Problem& p, Kind) { return G(p); }},
+        {field::basis_values, "basis_values", every, count},
+        {field::basis_derivatives, "basis_derivatives", every, count},
+        {field::phase_weights, "phase_weights", with_phase_weights,
+         [](const Problem& p, Kind) { return std::size_t((p.m + 1) * p.n); }},
+        {field::border_stride, "border_stride", with_stride, count},
+        {field::flip_border_ref, "flip_border_ref", {Kind::flipmat}, [G](const Problem& p, Kind) { return G(p); }},
+        {field::branch_border_row, "branch_border_row", {Kind::branchmat, Kind::branchmat_full},
+         [G](const Problem& p, Kind k) { return k == Kind::branchmat ? G(p) : G(p) + 2; }},
+        {field::branch_border_row2, "branch_border_row2", {Kind::branchmat_full},
+         [G](const Problem& p, Kind) { return G(p) + 2; }},
+        {field::branch_border_column, "branch_border_column", {Kind::branchmat_full},
+         [G](const Problem& p, Kind) { return G(p) + 1; }},
+        {field::branch_params, "branch_params", {Kind::branchmat_full}, count},
+        {field::fold_border_row, "fold_border_row", {Kind::foldmat}, [G](const Problem& p, Kind) { return G(p) + 1; }},
+        {field::fold_border_column, "fold_border_column", {Kind::foldmat},
+         [G](const Problem& p, Kind) { return G(p) + 1; }},
+        {field::torus_border_column, "torus_border_column", {Kind::torusmat},
+         [G](const Problem& p, Kind) { return G(p) + p.R(); }},
+        {field::torus_border_column2, "torus_border_column2", {Kind::torusmat},
+         [G](const Problem& p, Kind) { return G(p) + p.R(); }},
+        {field::torus_border_row, "torus_border_row", {Kind::torusmat},
+         [G](const Problem& p, Kind) { return G(p) + p.R(); }},
+        {field::torus_border_row2, "torus_border_row2", {Kind::torusmat},
+         [G](const Problem& p, Kind) { return G(p) + p.R(); }},
+    };
+}
+
+std::vector<Case> cases() {
+    std::vector<Case> c;
+    auto add = [&](std::string label, KindSet kinds, std::function<void(Kind, Problem&, Overrides&)> mutate,
+                   std::string reason, std::string mentions) {
+        c.push_back({std::move(label), std::move(kinds),
+                     [mutate](Kind k, Problem& p, Overrides& o, HostFunctions&) { mutate(k, p, o); },
+                     std::move(reason), std::move(mentions)});
+    };
+
+    // The call itself.
+    add("one input too few", every, [](Kind k, Problem&, Overrides& o) { o.input_count = input_count(k) - 1; },
+        "nargin", "");
+    add("no inputs", every, [](Kind, Problem&, Overrides& o) { o.input_count = 0; }, "nargin", "");
+    add("two outputs", every, [](Kind, Problem&, Overrides& o) { o.outputs = 2; }, "nargout", "");
+
+    // The record.
+    add("record is a number", every, [](Kind, Problem&, Overrides& o) { o.record = scalar_maker(1.0); }, "notStruct",
+        "ProblemRecord");
+    add("record has no element", every,
+        [](Kind, Problem&, Overrides& o) { o.record = [] { return standin::structure_array(0, field::count); }; },
+        "notStruct", "ProblemRecord");
+    add("record has too few fields", every, [](Kind, Problem&, Overrides& o) { o.record_fields = 12; },
+        "missingField", "ProblemRecord");
+
+    for (const FieldUse& f : field_uses()) {
+        const int number = f.number;
+        const std::string name = f.name;
+        add(name + " unset", f.kinds, [number](Kind, Problem&, Overrides& o) { o.fields[number] = Maker(); },
+            "missingField", name);
+        add(name + " is a char array", f.kinds,
+            [number](Kind, Problem&, Overrides& o) { o.fields[number] = [] { return standin::char_array("12"); }; },
+            "wrongClass", name);
+        const auto length = f.length;
+        if (length(base_problem(), f.kinds.front()) > 0)
+            add(name + " one value short", f.kinds,
+                [number, length](Kind k, Problem& p, Overrides& o) {
+                    o.fields[number] = column_maker(std::vector<double>(length(p, k) - 1, 0.5));
+                },
+                "tooShort", name);
+    }
+    for (const auto& [label, maker] : wrong_classes()) {
+        const Maker make = maker;
+        add("interval_widths " + label, every,
+            [make](Kind, Problem&, Overrides& o) { o.fields[field::interval_widths] = make; }, "wrongClass",
+            "interval_widths");
+        add("state_values " + label, every,
+            [make](Kind k, Problem&, Overrides& o) { o.inputs[layout(k).state_values] = make; }, "wrongClass",
+            "state_values");
+        add("dim " + label, every, [make](Kind, Problem&, Overrides& o) { o.fields[field::dim] = make; },
+            "wrongClass", "dim");
+    }
+
+    // Inputs by position.
+    add("state_values one value short", every,
+        [](Kind, Problem& p, Overrides&) { p.state.resize(p.G() - 1); }, "tooShort", "state_values");
+    add("period_value empty", every,
+        [](Kind k, Problem&, Overrides& o) { o.inputs[layout(k).period_value] = [] { return standin::empty(); }; },
+        "tooShort", "period_value");
+    add("period_value a char array", every,
+        [](Kind k, Problem&, Overrides& o) {
+            o.inputs[layout(k).period_value] = [] { return standin::char_array("2"); };
+        },
+        "wrongClass", "period_value");
+    add("param_values a char array", with_feval,
+        [](Kind k, Problem&, Overrides& o) {
+            o.inputs[layout(k).param_values] = [] { return standin::char_array("abc"); };
+        },
+        "wrongClass", "param_values");
+    add("torus_coefficient empty", {Kind::torusmat},
+        [](Kind k, Problem&, Overrides& o) {
+            o.inputs[layout(k).torus_coefficient] = [] { return standin::empty(); };
+        },
+        "tooShort", "torus_coefficient");
+    add("torus_coefficient logical", {Kind::torusmat},
+        [](Kind k, Problem&, Overrides& o) {
+            o.inputs[layout(k).torus_coefficient] = [] { return standin::logical_scalar(true); };
+        },
+        "wrongClass", "torus_coefficient");
+    add("state_values missing", every,
+        [](Kind k, Problem&, Overrides& o) { o.inputs[layout(k).state_values] = Maker(); }, "nargin", "state_values");
+
+    // Counts.
+    struct CountCase {
+        int number;
+        const char* name;
+        KindSet kinds;
+        std::vector<double> value;
+        const char* what;
+    };
+    for (const CountCase& cc : std::vector<CountCase>{
+             {field::dim, "dim", every, {}, "empty"},
+             {field::dim, "dim", every, {nan_value}, "NaN"},
+             {field::dim, "dim", every, {inf}, "Inf"},
+             {field::dim, "dim", every, {-inf}, "-Inf"},
+             {field::dim, "dim", every, {-1.0}, "negative"},
+             {field::dim, "dim", every, {0.0}, "zero"},
+             {field::dim, "dim", every, {0.5}, "truncated to zero"},
+             {field::dim, "dim", every, {2147483648.0}, "beyond 2^31-1"},
+             {field::mesh_intervals, "mesh_intervals", every, {-1.0}, "negative"},
+             {field::mesh_intervals, "mesh_intervals", every, {nan_value}, "NaN"},
+             {field::mesh_intervals, "mesh_intervals", every, {}, "empty"},
+             {field::colloc_points, "colloc_points", every, {0.0}, "zero"},
+             {field::colloc_points, "colloc_points", every, {inf}, "Inf"},
+             {field::time_points, "time_points", every, {3e9}, "beyond 2^31-1"},
+             {field::time_points, "time_points", every, {-5.0}, "negative"},
+             {field::coord_count, "coord_count", every, {-inf}, "-Inf"},
+             {field::coord_count, "coord_count", every, {1e20}, "beyond 2^31-1"},
+             {field::border_stride, "border_stride", with_stride, {-1.0}, "negative"},
+             {field::border_stride, "border_stride", with_stride, {nan_value}, "NaN"},
+             {field::border_stride, "border_stride", with_stride, {}, "empty"},
+         }) {
+        const int number = cc.number;
+        const std::vector<double> value = cc.value;
+        add(std::string(cc.name) + " " + cc.what, cc.kinds,
+            [number, value](Kind, Problem&, Overrides& o) { o.fields[number] = column_maker(value); }, "badCount",
+            cc.name);
+    }
+
+    // Active parameter numbers.
+    for (const auto& [what, values] : std::vector<std::pair<std::string, std::vector<double>>>{
+             {"NaN", {nan_value}}, {"Inf", {inf}}, {"-Inf", {-inf}}, {"beyond 2^31-1", {2147483648.0}},
+             {"below -2^31", {-2147483649.0}}}) {
+        const std::vector<double> v = values;
+        add("active_params " + what, every, [v](Kind, Problem& p, Overrides&) { p.active_params = v; },
+            "badActiveParams", "active_params");
+    }
+
+    // Sizes that do not agree.
+    add("time_points not N*m+1", every,
+        [](Kind, Problem& p, Overrides& o) { o.fields[field::time_points] = scalar_maker(p.P() + 1); },
+        "sizeMismatch", "time_points");
+    add("coord_count not P*n", every,
+        [](Kind, Problem& p, Overrides& o) { o.fields[field::coord_count] = scalar_maker(p.G() - 1); },
+        "sizeMismatch", "coord_count");
+    add("basis_values transposed", every,
+        [](Kind, Problem& p, Overrides& o) {
+            const std::vector<double> v = p.basis_values;
+            const std::size_t m = p.m;
+            o.fields[field::basis_values] = [v, m] { return standin::matrix(m, m + 1, v); };
+        },
+        "badShape", "basis_values");
+    add("basis_derivatives transposed", every,
+        [](Kind, Problem& p, Overrides& o) {
+            const std::vector<double> v = p.basis_derivatives;
+            const std::size_t rows = p.m * p.n, columns = (p.m + 1) * p.n;
+            o.fields[field::basis_derivatives] = [v, rows, columns] { return standin::matrix(columns, rows, v); };
+        },
+        "badShape", "basis_derivatives");
+
+    // Strided bordering columns: N*stride + n values must be there.
+    add("flip_border_column shorter than the stride needs", {Kind::flipmat},
+        [](Kind, Problem& p, Overrides&) { p.flip_border_column.resize(p.N * p.stride() + p.n - 1); }, "badStride",
+        "flip_border_column");
+    add("branch_border_column shorter than the stride needs", {Kind::branchmat},
+        [](Kind, Problem& p, Overrides&) { p.branch_border_column.resize(p.N * p.stride() + p.n - 1); }, "badStride",
+        "branch_border_column");
+    add("border_stride too large", with_stride, [](Kind, Problem& p, Overrides&) { p.border_stride = 1e6; },
+        "badStride", "border_stride");
+
+    // Branch parameters of branchmat_full.
+    for (const auto& [what, values] : std::vector<std::pair<std::string, std::vector<double>>>{
+             {"two", {1.0, 2.0}}, {"none", {}}, {"NaN", {nan_value}}, {"Inf", {inf}}, {"beyond 2^31-1", {3e9}}}) {
+        const std::vector<double> v = values;
+        add("branch_params " + what, {Kind::branchmat_full},
+            [v](Kind, Problem& p, Overrides&) { p.branch_params = v; }, "branchParams", "branch_params");
+    }
+
+    // Host results that are not what the plug-in takes, at the first call of
+    // each function the plug-in makes.
+    struct ResultCase {
+        const char* function;
+        KindSet kinds;
+    };
+    for (const ResultCase& rc : std::vector<ResultCase>{
+             {"feval", with_feval},
+             {"cjac", every},
+             {"cjacp", {Kind::cyclemat, Kind::cyclemat_wide}},
+             {"cjacbr", {Kind::branchmat_full}}}) {
+        for (BadResult bad : {BadResult::short_result, BadResult::sparse}) {
+            const std::string function = rc.function;
+            c.push_back({function + (bad == BadResult::sparse ? " result sparse" : " result short"), rc.kinds,
+                         [function, bad](Kind k, Problem& p, Overrides&, HostFunctions& h) {
+                             const std::vector<ExpectedCall> calls = expected_calls(p, k);
+                             for (std::size_t n = 0; n < calls.size(); ++n)
+                                 if (calls[n].function == function) {
+                                     h.bad_result_at(static_cast<int>(n), bad);
+                                     return;
+                                 }
+                         },
+                         "badResult", function});
+        }
+    }
+    return c;
+}
+
+struct Applied {
+    Case c;
+    Kind kind;
+};
+
+std::vector<Applied> applied_cases() {
+    std::vector<Applied> all;
+    for (const Case& c : cases())
+        for (Kind kind : c.kinds) all.push_back({c, kind});
+    return all;
+}
+
+class BadInput : public ::testing::TestWithParam<Applied> {};
+
+TEST_P(BadInput, RaisesItsReasonAndLeavesNothingBehind) {
+    const Applied& a = GetParam();
+    COLLJAC_REQUIRE_BUILT(a.kind);
+    HostModel host(nonlinear_system());
+    {
+        Problem p = base_problem();
+        Overrides o;
+        HostFunctions functions(host);
+        a.c.mutate(a.kind, p, o, functions);
+        const Outcome outcome = run(a.kind, Call(p, a.kind, o));
+        EXPECT_FALSE(outcome.ok) << "the call succeeded";
+        EXPECT_EQ(outcome.error_id, name(a.kind) + ":" + a.c.reason) << outcome.error_message;
+        if (!a.c.mentions.empty()) {
+            EXPECT_NE(outcome.error_message.find(a.c.mentions), std::string::npos)
+                << "message does not name " << a.c.mentions << ": " << outcome.error_message;
+        }
+        EXPECT_TRUE(clean(outcome));
+    }
+    // The next call is right.
+    EXPECT_TRUE(runs_like_reference(base_problem(), a.kind, host));
+}
+
+std::string case_name(const ::testing::TestParamInfo<Applied>& info) {
+    std::string s = name(info.param.kind) + "_" + info.param.c.label;
+    for (char& ch : s)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return s + "_" + std::to_string(info.index);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BadInput, ::testing::ValuesIn(applied_cases()), case_name);
+
+// A host function that fails, at each of the calls of a small problem in
+// turn: its own error reaches the caller unchanged, nothing is left behind,
+// and the next call is right.
+TEST(HostFailure, AtEveryCallPassesTheHostsErrorThrough) {
+    for (Kind kind : all_kinds()) {
+        if (!built(kind)) continue;
+        SCOPED_TRACE(name(kind));
+        const Problem p = make_problem({1, 2, 1, 1, 2}, 8);
+        const std::size_t calls = expected_calls(p, kind).size();
+        ASSERT_GT(calls, 0u);
+        HostModel host(nonlinear_system());
+        for (std::size_t k = 0; k < calls; ++k) {
+            SCOPED_TRACE("failing call " + std::to_string(k));
+            {
+                HostFunctions functions(host);
+                functions.fail_at(static_cast<int>(k));
+                const Outcome outcome = run(kind, Call(p, kind));
+                EXPECT_FALSE(outcome.ok);
+                EXPECT_EQ(outcome.error_id, host_failure_id) << outcome.error_message;
+                EXPECT_EQ(functions.calls().size(), k + 1) << "the plug-in went on after the failure";
+                EXPECT_TRUE(clean(outcome));
+            }
+            EXPECT_TRUE(runs_like_reference(p, kind, host));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace colljac_test

@@ -1,0 +1,145 @@
+#include "support/host.h"
+
+#include "standin/standin.h"
+
+#include <cmath>
+#include <cstring>
+#include <exception>
+
+namespace colljac_test {
+
+const char* const host_failure_id = "testhost:failed";
+
+namespace {
+
+RecordedArg record(const mxArray* a) {
+    RecordedArg r;
+    if (a == nullptr) {
+        r.is_null = true;
+        return r;
+    }
+    r.opaque = standin::opaque_name(a);
+    if (!r.opaque.empty()) return r;
+    r.rows = mxGetM(a);
+    r.columns = mxGetN(a);
+    r.is_double = mxIsDouble(a) && !mxIsComplex(a) && !mxIsSparse(a);
+    if (r.is_double) {
+        const double* v = mxGetPr(a);
+        const std::size_t count = mxGetNumberOfElements(a);
+        if (v != nullptr) r.values.assign(v, v + count);
+    }
+    return r;
+}
+
+std::vector<double> doubles(const RecordedArg& a) { return a.values; }
+
+}  // namespace
+
+HostFunctions::HostFunctions(HostModel& model) : model_(model) {
+    for (const char* function : {"feval", "cjac", "cjacp", "cjacbr"}) {
+        const std::string name = function;
+        standin::register_function(name, [this, name](int nlhs, mxArray* plhs[], int nrhs, mxArray* const prhs[]) {
+            handle(name, nlhs, plhs, nrhs, prhs);
+        });
+    }
+}
+
+HostFunctions::~HostFunctions() { standin::clear_functions(); }
+
+void HostFunctions::reset() {
+    calls_.clear();
+    fail_at_ = -1;
+    bad_at_ = -1;
+    bad_kind_ = BadResult::none;
+    extra_ = 0;
+}
+
+int HostFunctions::count(const std::string& function) const {
+    int c = 0;
+    for (const RecordedCall& call : calls_) c += call.function == function;
+    return c;
+}
+
+void HostFunctions::handle(const std::string& function, int nlhs, mxArray* plhs[], int nrhs,
+                           mxArray* const prhs[]) {
+    const int overall = static_cast<int>(calls_.size());
+    const int index = count(function);  // this function's own call number
+    RecordedCall call;
+    call.function = function;
+    call.nlhs = nlhs;
+    for (int k = 0; k < nrhs; ++k) call.args.push_back(record(prhs[k]));
+    calls_.push_back(call);
+
+    if (overall == fail_at_)
+        mexErrMsgIdAndTxt(host_failure_id, "host function %s failed at call %d", function.c_str(), overall);
+
+    // Compute; any problem with the arguments becomes a host error of our own.
+    std::vector<double> result;
+    bool arguments_ok = nrhs >= 3 && call.args[2].is_double;
+    if (arguments_ok) {
+        const std::vector<double> x = doubles(call.args[2]);
+        if (function == "feval") {
+            std::vector<double> p;
+            for (int k = 3; k < nrhs; ++k) {
+                if (!call.args[k].is_double || call.args[k].values.empty()) arguments_ok = false;
+                else p.push_back(call.args[k].values[0]);
+            }
+            if (arguments_ok) result = model_.feval(index, x, p);
+        } else {
+            const bool cjacbr = function == "cjacbr";
+            arguments_ok = nrhs == (cjacbr ? 6 : 5) && call.args[3].is_double && call.args[4].is_double &&
+                           (!cjacbr || call.args[5].is_double);
+            if (arguments_ok) {
+                const std::vector<double> p = doubles(call.args[3]);
+                if (function == "cjac") result = model_.cjac(index, x, p);
+                else if (function == "cjacp")
+                    result = model_.parameter_jacobian(function, index, x, p, doubles(call.args[4]));
+                else result = model_.parameter_jacobian(function, index, x, p, doubles(call.args[5]));
+            }
+        }
+    }
+    if (!arguments_ok)
+        mexErrMsgIdAndTxt("testhost:arguments", "host function %s: unexpected arguments", function.c_str());
+
+    std::size_t rows = call.args[2].values.size();
+    std::size_t columns = rows == 0 ? 0 : result.size() / rows;
+    if (overall == bad_at_) {
+        switch (bad_kind_) {
+            case BadResult::none: break;
+            case BadResult::short_result:
+                // One value fewer than the plug-in takes (at least one short).
+                if (!result.empty()) result.pop_back();
+                rows = result.size();
+                columns = 1;
+                break;
+            case BadResult::sparse: {
+                mxArray* s = mxCreateSparse_730(rows, columns, result.size() + 1, mxREAL);
+                mwIndex* jc = mxGetJc_730(s);
+                mwIndex* ir = mxGetIr_730(s);
+                double* pr = mxGetPr(s);
+                std::size_t e = 0;
+                for (std::size_t c = 0; c < columns; ++c) {
+                    jc[c] = e;
+                    for (std::size_t r = 0; r < rows; ++r, ++e) {
+                        ir[e] = r;
+                        pr[e] = result[c * rows + r];
+                    }
+                }
+                jc[columns] = e;
+                plhs[0] = s;
+                return;
+            }
+        }
+    }
+    if (extra_ > 0) {
+        result.insert(result.end(), static_cast<std::size_t>(extra_), std::nan(""));
+        rows = result.size();
+        columns = 1;
+    }
+    if (nlhs < 1) return;
+    mxArray* out = mxCreateDoubleMatrix_730(rows, columns, mxREAL);
+    if (!result.empty()) std::memcpy(mxGetPr(out), result.data(), result.size() * sizeof(double));
+    plhs[0] = out;
+}
+
+}  // namespace colljac_test

@@ -1,0 +1,187 @@
+// The six plug-ins built on the cycle core, each against the reference over
+// the same sweep of shapes, plus the points where each departs from the
+// cycle matrix.
+#include "support/fd.h"
+#include "support/host.h"
+#include "support/run.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <tuple>
+
+namespace colljac_test {
+namespace {
+
+const std::vector<Kind> variants = {Kind::cyclemat_wide, Kind::foldmat,   Kind::flipmat,
+                                    Kind::torusmat,      Kind::branchmat, Kind::branchmat_full};
+
+// The active-parameter counts a plug-in is called with.
+std::vector<int> active_counts(Kind kind) {
+    if (kind == Kind::branchmat) return {1};
+    return {0, 1, 2};
+}
+
+class VariantSweep : public ::testing::TestWithParam<std::tuple<Kind, int, int, int>> {};
+
+TEST_P(VariantSweep, MatchesReferenceBitForBit) {
+    const auto [kind, n, N, m] = GetParam();
+    COLLJAC_REQUIRE_BUILT(kind);
+    for (int a : active_counts(kind)) {
+        SCOPED_TRACE("a=" + std::to_string(a));
+        const Problem pr = make_problem({n, N, m, a, 4}, 1000 * n + 100 * N + m);
+        HostModel host(nonlinear_system());
+        EXPECT_TRUE(runs_like_reference(pr, kind, host));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, VariantSweep,
+                         ::testing::Combine(::testing::ValuesIn(variants), ::testing::Values(1, 2, 3),
+                                            ::testing::Values(1, 2, 5), ::testing::Values(1, 2, 4)),
+                         [](const auto& info) {
+                             return name(std::get<0>(info.param)) + "_n" + std::to_string(std::get<1>(info.param)) +
+                                    "_N" + std::to_string(std::get<2>(info.param)) + "_m" +
+                                    std::to_string(std::get<3>(info.param));
+                         });
+
+// N = 0: no interval is walked, no host function is called, and only the
+// trailing columns that do not depend on the mesh hold entries.
+TEST(Variants, NoIntervalsLeaveOnlyTheMeshFreeTrailingEntries) {
+    for (Kind kind : variants) {
+        if (!built(kind)) continue;
+        SCOPED_TRACE(name(kind));
+        const Problem pr = make_problem({2, 0, 2, 1, 4}, 6);
+        HostModel host(nonlinear_system());
+        EXPECT_TRUE(runs_like_reference(pr, kind, host));
+        HostFunctions functions(host);
+        run(kind, Call(pr, kind));
+        EXPECT_TRUE(functions.calls().empty());
+    }
+}
+
+// Problems so small that the entries exceed G*G (and, for torusmat, are
+// within its larger order squared): the capacity is the count of candidates.
+TEST(Variants, TinyProblemsGetTheCapacityTheyNeed) {
+    for (Kind kind : variants) {
+        if (!built(kind)) continue;
+        SCOPED_TRACE(name(kind));
+        for (Shape shape : {Shape{1, 1, 1, 1, 4}, Shape{1, 2, 1, 1, 4}, Shape{1, 5, 1, 1, 4}, Shape{4, 1, 1, 1, 4}}) {
+            const Problem pr = make_problem(shape, 12);
+            HostModel host(nonlinear_system());
+            EXPECT_TRUE(runs_like_reference(pr, kind, host)) << "n=" << shape.n << " N=" << shape.N;
+        }
+    }
+}
+
+// The same zero and NaN injections in every plug-in: computed values that
+// are zero vanish, NaN stays, structural entries stay.
+TEST(Variants, SignedZerosAreSkippedAndNaNIsKept) {
+    for (Kind kind : variants) {
+        if (!built(kind)) continue;
+        SCOPED_TRACE(name(kind));
+        Problem pr = make_problem({2, 2, 2, 1, 4}, 31);
+        // Zeros in every bordering vector: kept where structural, skipped in
+        // the collocation rows of the strided columns.
+        for (auto* v : {&pr.flip_border_column, &pr.flip_border_ref, &pr.branch_border_column, &pr.branch_border_row,
+                        &pr.branch_border_row2, &pr.fold_border_row, &pr.fold_border_column, &pr.torus_border_column,
+                        &pr.torus_border_column2, &pr.torus_border_row, &pr.torus_border_row2, &pr.ref_derivative})
+            for (std::size_t k = 0; k < v->size(); k += 3) (*v)[k] = k % 2 ? -0.0 : 0.0;
+        pr.flip_border_column[1] = std::nan("");
+        pr.branch_border_column[1] = std::nan("");
+        pr.torus_coefficient = 0.0;  // middle boundary entries -0, kept
+        HostModel host(nonlinear_system());
+        const double nan = std::nan("");
+        host.inject("cjac", 1, 2, nan);
+        host.inject("cjac", 3, 0, 0.0);
+        host.inject("feval", 0, 0, 0.0);
+        host.inject("feval", 1, 1, -0.0);
+        host.inject("feval", 2, 0, nan);
+        host.inject("feval", 6, 1, nan);
+        host.inject("cjacp", 0, 0, -0.0);
+        host.inject("cjacp", 2, 1, nan);
+        host.inject("cjacbr", 0, 0, 0.0);
+        host.inject("cjacbr", 1, 1, -0.0);
+        host.inject("cjacbr", 3, 0, nan);
+        EXPECT_TRUE(runs_like_reference(pr, kind, host));
+    }
+}
+
+// Inputs that play no part in a plug-in's matrix: changing them changes
+// nothing (the reference ignores them, so a match shows it).
+TEST(Variants, IgnoreWhatTheyDoNotRead) {
+    for (Kind kind : variants) {
+        if (!built(kind)) continue;
+        SCOPED_TRACE(name(kind));
+        Problem pr = make_problem({2, 3, 2, kind == Kind::branchmat ? 1 : 2, 4}, 41);
+        HostModel host(nonlinear_system());
+        const Compressed expected = reference(pr, kind, host);
+        pr.stored_period = -123.0;
+        if (kind != Kind::cyclemat_wide && kind != Kind::branchmat_full) {
+            for (double& v : pr.ref_derivative) v = 1e6;
+            if (kind != Kind::foldmat && kind != Kind::flipmat)
+                for (double& v : pr.phase_weights) v = -1e6;
+        }
+        pr.border_stride = kind == Kind::flipmat || kind == Kind::branchmat ? pr.border_stride : -5;
+        HostModel same(nonlinear_system());
+        HostFunctions functions(same);
+        const Outcome o = run(kind, Call(pr, kind));
+        EXPECT_TRUE(matches(o, expected));
+        EXPECT_TRUE(clean(o));
+    }
+}
+
+// The strided bordering columns of flipmat and branchmat: any stride that
+// stays within the vector, smaller or larger than m*n, or zero.
+TEST(Variants, StridedBorderingColumnsTakeAnyStrideThatFits) {
+    for (Kind kind : {Kind::flipmat, Kind::branchmat}) {
+        if (!built(kind)) continue;
+        SCOPED_TRACE(name(kind));
+        for (int stride : {0, 1, 4, 6, 9}) {  // m*n = 4
+            Problem pr = make_problem({2, 3, 2, 1, 4}, 50 + stride);
+            pr.border_stride = stride;
+            HostModel host(nonlinear_system());
+            EXPECT_TRUE(runs_like_reference(pr, kind, host)) << "stride " << stride;
+        }
+        // Exactly as long as the values read: N*stride + n.
+        Problem pr = make_problem({2, 3, 2, 1, 4}, 7);
+        pr.border_stride = 5;
+        auto& column = kind == Kind::flipmat ? pr.flip_border_column : pr.branch_border_column;
+        column.resize(3 * 5 + 2);
+        HostModel host(nonlinear_system());
+        EXPECT_TRUE(runs_like_reference(pr, kind, host)) << "exact length";
+    }
+}
+
+// branchmat with a != 1: the period is stored_period, column G is emitted
+// once, and the matrix is a well-formed (G + 1) x (G + 1).
+TEST(Variants, BranchmatWithOtherThanOneActiveParameter) {
+    COLLJAC_REQUIRE_BUILT(Kind::branchmat);
+    for (int a : {0, 2, 3}) {
+        const Problem pr = make_problem({2, 3, 2, a, 4}, 60 + a);
+        HostModel host(nonlinear_system());
+        EXPECT_TRUE(runs_like_reference(pr, Kind::branchmat, host)) << "a=" << a;
+    }
+}
+
+// The cycle-system columns of cyclemat_wide and branchmat_full are
+// derivatives of the cycle system.
+TEST(Variants, CycleColumnsAgreeWithFiniteDifferences) {
+    for (Kind kind : {Kind::cyclemat_wide, Kind::branchmat_full}) {
+        if (!built(kind)) continue;
+        for (int a : {0, 1, 3}) {
+            SCOPED_TRACE(name(kind) + " a=" + std::to_string(a));
+            const Problem pr = make_problem({3, 3, 3, a, 4}, 70 + a);
+            HostModel host(nonlinear_system());
+            HostFunctions functions(host);
+            const Outcome o = run(kind, Call(pr, kind));
+            ASSERT_TRUE(o.ok) << o.error_id << ": " << o.error_message;
+            ASSERT_TRUE(o.matrix);
+            const standin::Sparse& s = *o.matrix;
+            EXPECT_LT(max_difference(to_dense(s.rows, s.columns, s.p, s.i, s.x), cycle_fd(pr, host.system(), kind)),
+                      1e-6);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace colljac_test
