@@ -348,29 +348,32 @@ INSTANTIATE_TEST_SUITE_P(Table, BadInput, ::testing::ValuesIn(applied_cases()), 
 // A host function that fails, at each of the calls of a small problem in
 // turn: its own error reaches the caller unchanged, nothing is left behind,
 // and the next call is right.
-TEST(HostFailure, AtEveryCallPassesTheHostsErrorThrough) {
-    for (Kind kind : all_kinds()) {
-        if (!built(kind)) continue;
-        SCOPED_TRACE(name(kind));
-        const Problem p = make_problem({1, 2, 1, 1, 2}, 8);
-        const std::size_t calls = expected_calls(p, kind).size();
-        ASSERT_GT(calls, 0u);
-        HostModel host(nonlinear_system());
-        for (std::size_t k = 0; k < calls; ++k) {
-            SCOPED_TRACE("failing call " + std::to_string(k));
-            {
-                HostFunctions functions(host);
-                functions.fail_at(static_cast<int>(k));
-                const Outcome outcome = run(kind, Call(p, kind));
-                EXPECT_FALSE(outcome.ok);
-                EXPECT_EQ(outcome.error_id, host_failure_id) << outcome.error_message;
-                EXPECT_EQ(functions.calls().size(), k + 1) << "the plug-in went on after the failure";
-                EXPECT_TRUE(clean(outcome));
-            }
-            EXPECT_TRUE(runs_like_reference(p, kind, host));
+class HostFailure : public ::testing::TestWithParam<Kind> {};
+
+TEST_P(HostFailure, AtEveryCallPassesTheHostsErrorThrough) {
+    const Kind kind = GetParam();
+    COLLJAC_REQUIRE_BUILT(kind);
+    const Problem p = make_problem({1, 2, 1, 1, 2}, 8);
+    const std::size_t calls = expected_calls(p, kind).size();
+    ASSERT_GT(calls, 0u);
+    HostModel host(nonlinear_system());
+    for (std::size_t k = 0; k < calls; ++k) {
+        SCOPED_TRACE("failing call " + std::to_string(k));
+        {
+            HostFunctions functions(host);
+            functions.fail_at(static_cast<int>(k));
+            const Outcome outcome = run(kind, Call(p, kind));
+            EXPECT_FALSE(outcome.ok);
+            EXPECT_EQ(outcome.error_id, host_failure_id) << outcome.error_message;
+            EXPECT_EQ(functions.calls().size(), k + 1) << "the plug-in went on after the failure";
+            EXPECT_TRUE(clean(outcome));
         }
+        EXPECT_TRUE(runs_like_reference(p, kind, host));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(AllPlugins, HostFailure, ::testing::ValuesIn(all_kinds()),
+                         [](const auto& info) { return name(info.param); });
 
 }  // namespace
 }  // namespace colljac_test

@@ -139,6 +139,9 @@ TEST(Variants, StridedBorderingColumnsTakeAnyStrideThatFits) {
         for (int stride : {0, 1, 4, 6, 9}) {  // m*n = 4
             Problem pr = make_problem({2, 3, 2, 1, 4}, 50 + stride);
             pr.border_stride = stride;
+            for (auto* column : {&pr.flip_border_column, &pr.branch_border_column})
+                for (int k = static_cast<int>(column->size()); k < 3 * stride + 2; ++k)
+                    column->push_back(0.25 * k);
             HostModel host(nonlinear_system());
             EXPECT_TRUE(runs_like_reference(pr, kind, host)) << "stride " << stride;
         }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@ enum class Kind { cyclemat, cyclemat_wide, foldmat, flipmat, torusmat, branchmat
 
 const std::vector<Kind>& all_kinds();
 std::string name(Kind kind);
+inline void PrintTo(Kind kind, std::ostream* out) { *out << name(kind); }
 // Number of inputs the plug-in reads.
 int input_count(Kind kind);
 
