@@ -16,9 +16,11 @@ function(colljac_add_plugin name)
     -Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/mex.map
     -Wl,--as-needed)
   if(COLLJAC_STATIC_RUNTIME)
-    # The C++ runtime goes inside the plug-in (hidden by the version script),
-    # so the file needs only the host's two libraries and the C library.
-    target_link_options(${name} PRIVATE -static-libstdc++ -static-libgcc -Wl,--no-undefined)
+    # The C++ library goes inside the plug-in (hidden by the version script),
+    # so the file does not depend on the host's own C++ library. The unwinder
+    # (libgcc_s) stays shared: a host error thrown by the host unwinds through
+    # our frames, and only one unwinder may run a given exception.
+    target_link_options(${name} PRIVATE -static-libstdc++ -Wl,--no-undefined)
   endif()
   set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/mex.map)
   set_property(GLOBAL APPEND PROPERTY COLLJAC_PLUGINS ${name})

@@ -46,7 +46,15 @@ FixedColumn read_strided_column(const Record& record, int number, const char* na
     column.stride = record.count(34, "border_stride", 0);
     const host::Array values = record.field(number, name);
     column.values = read_doubles(values, name, 0);
-    const std::int64_t needed = checked_add(checked_multiply(mesh.N, column.stride), mesh.n);
+    // Interval i reads values i·stride … i·stride + m·n − 1; the boundary
+    // rows read N·stride … N·stride + n − 1. A short stride makes the
+    // intervals the farthest reach.
+    std::int64_t needed = checked_add(checked_multiply(mesh.N, column.stride), mesh.n);
+    if (mesh.N > 0) {
+        const std::int64_t last_interval = checked_add(
+            checked_multiply(mesh.N - 1, column.stride), mesh.rows_per_interval());
+        if (last_interval > needed) needed = last_interval;
+    }
     if (static_cast<std::uint64_t>(values.count()) < static_cast<std::uint64_t>(needed))
         fail("badStride",
              "%s holds %zu values; with border_stride %lld, %lld intervals and dim %lld it must hold %lld",

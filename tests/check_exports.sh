@@ -1,7 +1,9 @@
 #!/bin/bash
 # Checks one plug-in file: it defines exactly the two entry points under the
-# version node MEX, needs only the host's two libraries and the C library
-# (the maths library is allowed), and carries no RPATH or RUNPATH.
+# version node MEX, needs only the host's two libraries and the C runtime,
+# and carries no RPATH or RUNPATH. The C runtime is the C library with its
+# loader (thread-local storage) and maths library, and the shared unwinder
+# libgcc_s, which host errors thrown through our frames must share.
 set -u
 file=${1:?usage: check_exports.sh <plugin.mexa64>}
 status=0
@@ -22,10 +24,11 @@ fi
 
 needed=$(readelf -d -W "$file" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | sort)
 required=$(printf '%s\n' libmx.so libmex.so libc.so.6 | sort)
-others=$(comm -23 <(echo "$needed") <(printf '%s\n' libmx.so libmex.so libc.so.6 libm.so.6 | sort))
+allowed="libmx.so libmex.so libc.so.6 libm.so.6 libgcc_s.so.1 ld-linux-x86-64.so.2"
+others=$(comm -23 <(echo "$needed") <(printf '%s\n' $allowed | sort))
 missing=$(comm -13 <(echo "$needed") <(echo "$required"))
 if [ -n "$others" ] || [ -n "$missing" ]; then
-  echo "NEEDED libraries are not libmx.so, libmex.so and libc.so.6 (libm.so.6 allowed):"
+  echo "NEEDED libraries are not libmx.so, libmex.so and libc.so.6 (allowed besides: $allowed):"
   echo "$needed"
   status=1
 fi

@@ -550,15 +550,7 @@ TEST_P(CallTest, FailuresOfHostCallsEndTheCall) {
 // The plug-in catches std::exception around the host call and owns a guard
 // that releases an array and a block: the host error must pass the catch,
 // and the guard must be unwound.
-bool private_unwinder(const char* plugin) {
-    return STANDIN_SHIPPED_PRIVATE_UNWINDER && std::string(plugin) == STANDIN_TESTPLUGIN_SHIPPED;
-}
-
 TEST_P(CallTest, HostErrorPassesPluginCatchAndUnwindsItsFrames) {
-    if (private_unwinder(GetParam()))
-        GTEST_SKIP() << "linked with -static-libgcc, the plug-in has its own unwinder, which cannot "
-                        "run the plug-in's cleanups for an error thrown by the host: see "
-                        "PrivateUnwinderDeathTest";
     standin::register_function(testplugin::kHostFunction, [](int, mxArray*[], int, mxArray* const[]) {
         mexErrMsgIdAndTxt("user:failed", "failed");
     });
@@ -573,26 +565,6 @@ TEST_P(CallTest, HostErrorPassesPluginCatchAndUnwindsItsFrames) {
     EXPECT_EQ(r.arrays_reclaimed, 0u) << "the guard was not unwound";
     EXPECT_EQ(r.blocks_reclaimed, 0u) << "the guard was not unwound";
     EXPECT_EQ(guard_runs(), runs + 1);
-}
-
-// A plug-in linked with -static-libgcc carries a private copy of the
-// unwinder that has never run when the host's error reaches the plug-in's
-// first frame with a cleanup or a catch clause; installing that landing pad
-// aborts the process. Frames without cleanups are crossed safely (the other
-// host-error tests above run on the same file). This pins the hazard down
-// for the shipped link options.
-TEST(PrivateUnwinderDeathTest, HostErrorThroughAPluginCleanupAborts) {
-    if (!STANDIN_SHIPPED_PRIVATE_UNWINDER) GTEST_SKIP() << "the plug-ins share the host's unwinder";
-    EXPECT_DEATH(
-        {
-            standin::register_function(testplugin::kHostFunction, [](int, mxArray*[], int, mxArray* const[]) {
-                mexErrMsgIdAndTxt("user:failed", "failed");
-            });
-            Plugin plugin(STANDIN_TESTPLUGIN_SHIPPED);
-            ArrayPtr mode = standin::scalar(testplugin::kGuardedCall);
-            plugin.call({mode.get()});
-        },
-        "");
 }
 
 // ---- fault injection in a call ---------------------------------------------
