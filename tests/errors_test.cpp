@@ -261,6 +261,18 @@ std::vector<Case> cases() {
     add("branch_border_column shorter than the stride needs", {Kind::branchmat},
         [](Kind, Problem& p, Overrides&) { p.branch_border_column.resize(p.N * p.stride() + p.n - 1); }, "badStride",
         "branch_border_column");
+    add("flip_border_column shorter than a short stride's last interval reads", {Kind::flipmat},
+        [](Kind, Problem& p, Overrides&) {
+            p.border_stride = 1;  // the last interval reads up to (N-1) + m*n - 1
+            p.flip_border_column.resize((p.N - 1) + p.m * p.n - 1);
+        },
+        "badStride", "flip_border_column");
+    add("branch_border_column shorter than a short stride's last interval reads", {Kind::branchmat},
+        [](Kind, Problem& p, Overrides&) {
+            p.border_stride = 0;  // every interval reads values 0 ... m*n - 1
+            p.branch_border_column.resize(p.m * p.n - 1);
+        },
+        "badStride", "branch_border_column");
     add("border_stride too large", with_stride, [](Kind, Problem& p, Overrides&) { p.border_stride = 1e6; },
         "badStride", "border_stride");
 
@@ -311,6 +323,8 @@ std::vector<Applied> applied_cases() {
         for (Kind kind : c.kinds) all.push_back({c, kind});
     return all;
 }
+
+void PrintTo(const Applied& a, std::ostream* out) { *out << name(a.kind) << ": " << a.c.label; }
 
 class BadInput : public ::testing::TestWithParam<Applied> {};
 
@@ -373,6 +387,45 @@ TEST_P(HostFailure, AtEveryCallPassesTheHostsErrorThrough) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllPlugins, HostFailure, ::testing::ValuesIn(all_kinds()),
+                         [](const auto& info) { return name(info.param); });
+
+// Every allocation the call makes (arrays, scratch, the host functions'
+// results) failing in turn: an out-of-memory error, nothing left behind,
+// and the next call is right.
+class OutOfMemory : public ::testing::TestWithParam<Kind> {};
+
+TEST_P(OutOfMemory, AtEveryAllocationLeavesNothingBehind) {
+    const Kind kind = GetParam();
+    COLLJAC_REQUIRE_BUILT(kind);
+    const Problem p = make_problem({1, 2, 1, 1, 2}, 8);
+    HostModel host(nonlinear_system());
+    std::size_t allocations = 0;
+    {
+        HostFunctions functions(host);
+        const Call call(p, kind);
+        standin::fail_allocation_at(0);
+        ASSERT_TRUE(run(kind, call).ok);
+        allocations = standin::allocation_count();
+    }
+    ASSERT_GT(allocations, 0u);
+    for (std::size_t k = 1; k <= allocations; ++k) {
+        SCOPED_TRACE("failing allocation " + std::to_string(k));
+        {
+            HostFunctions functions(host);
+            const Call call(p, kind);
+            standin::fail_allocation_at(k);
+            const Outcome outcome = run(kind, call);
+            standin::fail_allocation_at(0);
+            EXPECT_FALSE(outcome.ok);
+            EXPECT_TRUE(outcome.error_id == name(kind) + ":outOfMemory" || outcome.error_id == "standin:outOfMemory")
+                << outcome.error_id << ": " << outcome.error_message;
+            EXPECT_TRUE(clean(outcome));
+        }
+        EXPECT_TRUE(runs_like_reference(p, kind, host));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllPlugins, OutOfMemory, ::testing::ValuesIn(all_kinds()),
                          [](const auto& info) { return name(info.param); });
 
 }  // namespace

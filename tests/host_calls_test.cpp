@@ -62,6 +62,11 @@ struct CallCase {
     Shape shape;
 };
 
+void PrintTo(const CallCase& c, std::ostream* out) {
+    *out << name(c.kind) << " n=" << c.shape.n << " N=" << c.shape.N << " m=" << c.shape.m << " a=" << c.shape.a
+         << " K=" << c.shape.K;
+}
+
 class HostCalls : public ::testing::TestWithParam<CallCase> {};
 
 TEST_P(HostCalls, OrderCountAndArgumentsAreExact) {

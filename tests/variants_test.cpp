@@ -152,6 +152,11 @@ TEST(Variants, StridedBorderingColumnsTakeAnyStrideThatFits) {
         column.resize(3 * 5 + 2);
         HostModel host(nonlinear_system());
         EXPECT_TRUE(runs_like_reference(pr, kind, host)) << "exact length";
+        // A stride shorter than m*n: the last interval reaches farthest, to
+        // (N-1)*stride + m*n - 1 = 5, beyond the boundary values at 3 ... 4.
+        pr.border_stride = 1;
+        column.resize(6);
+        EXPECT_TRUE(runs_like_reference(pr, kind, host)) << "short stride, exact length";
     }
 }
 

@@ -122,9 +122,16 @@ std::uint64_t bits(double v) {
 ::testing::AssertionResult runs_like_reference(const Problem& problem, Kind kind, HostModel& host) {
     HostFunctions functions(host);
     const Compressed expected = reference(problem, kind, host);
-    const Outcome o = run(kind, Call(problem, kind));
+    const Call call(problem, kind);
+    std::vector<standin::ArrayPtr> before;
+    for (const mxArray* input : call.inputs()) before.push_back(input ? standin::copy(input) : nullptr);
+    const Outcome o = run(kind, call);
     ::testing::AssertionResult same = matches(o, expected);
     if (!same) return same;
+    const std::vector<const mxArray*> after = call.inputs();
+    for (std::size_t k = 0; k < after.size(); ++k)
+        if (after[k] && !standin::same_array(before[k].get(), after[k]))
+            return ::testing::AssertionFailure() << "the call changed input " << k;
     return clean(o);
 }
 
