@@ -3,6 +3,8 @@
 #include "core/column_writer.h"
 #include "core/evaluation.h"
 
+#include <cmath>
+
 namespace colljac {
 
 namespace {
@@ -97,6 +99,8 @@ public:
           field_(variant.field_at_points ? mn_ : 0),
           derivative_(derivative_count_ * mn_),
           point_derivative_(derivative_count_ * n_),
+          scaled_(mesh.rows_per_interval() * mesh.columns_per_interval()),
+          column_(mn_),
           carry_(n_ * mn_),
           period_values_(variant.period_column ? mesh.R : 0),
           parameter_values_(variant.parameter_columns * mesh.R) {}
@@ -151,44 +155,59 @@ private:
 
     double* point_derivative() { return point_derivative_.data(); }
 
-    void emit_interval(std::int64_t I, std::int64_t i, bool holds_back) {
+    // S = D / h for the interval's width; consecutive intervals of equal
+    // width (bit for bit) share it.
+    void scale_derivatives(double h) {
+        if (scaled_valid_ && h == scaled_width_ && std::signbit(h) == std::signbit(scaled_width_)) return;
+        const std::int64_t count = scaled_.size();
+        const double* D = mesh_.basis_derivatives;
+        double* S = scaled_.data();
+        for (std::int64_t t = 0; t < count; ++t) S[t] = D[t] / h;
+        scaled_width_ = h;
+        scaled_valid_ = h == h;  // a NaN width is rescaled every time, harmlessly
+    }
+
+    // Local column q = j·n + k of the interval block:
+    // B(c·n + l, q) = S(c·n + l, q) − (L_j(τ_c) · J_c(l, k)) · T.
+    void block_column(std::int64_t q, double* out) const {
         const std::int64_t m = mesh_.m;
-        const double h = mesh_.widths[i];
+        const std::int64_t j = q / n_;
+        const std::int64_t k = q % n_;
+        const double* S = scaled_.data() + q * mn_;
+        const double* weights = mesh_.basis_values + j;
+        const double T = T_;
+        for (std::int64_t c = 0; c < m; ++c) {
+            const double w = weights[c * (m + 1)];
+            const double* J = jacobians_.data() + c * n_ * n_ + k * n_;
+            const double* Sc = S + c * n_;
+            double* Bc = out + c * n_;
+            for (std::int64_t l = 0; l < n_; ++l) Bc[l] = Sc[l] - (w * J[l]) * T;
+        }
+    }
+
+    void emit_interval(std::int64_t I, std::int64_t i, bool holds_back) {
+        scale_derivatives(mesh_.widths[i]);
         const std::int64_t row0 = I * mn_;
         const std::int64_t columns = mesh_.columns_per_interval();
-        for (std::int64_t q = 0; q < columns; ++q) {
-            const std::int64_t j = q / n_;
-            const std::int64_t k = q % n_;
-            const double* derivative = mesh_.basis_derivatives + q * mn_;
-            if (q >= mn_ && holds_back) {
-                double* carry = carry_.data() + k * mn_;
-                for (std::int64_t c = 0; c < m; ++c) {
-                    const double w = mesh_.basis_values[c * (m + 1) + j];
-                    const double* J = jacobians_.data() + c * n_ * n_ + k * n_;
-                    for (std::int64_t l = 0; l < n_; ++l)
-                        carry[c * n_ + l] = derivative[c * n_ + l] / h - (w * J[l]) * T_;
-                }
-                continue;
-            }
+        const std::int64_t own_columns = holds_back ? mn_ : columns;
+        double* column = column_.data();
+        for (std::int64_t q = 0; q < own_columns; ++q) {
             const std::int64_t g = row0 + q;
-            if (carrying_) {
-                const double* carry = carry_.data() + k * mn_;
+            if (carrying_ && q < n_) {
+                const double* carry = carry_.data() + q * mn_;
                 for (std::int64_t r = 0; r < mn_; ++r) out_.append_nonzero(row0 - mn_ + r, carry[r]);
-                if (q == n_ - 1) carrying_ = false;
             }
-            for (std::int64_t c = 0; c < m; ++c) {
-                const double w = mesh_.basis_values[c * (m + 1) + j];
-                const double* J = jacobians_.data() + c * n_ * n_ + k * n_;
-                for (std::int64_t l = 0; l < n_; ++l)
-                    out_.append_nonzero(row0 + c * n_ + l,
-                                        derivative[c * n_ + l] / h - (w * J[l]) * T_);
-            }
+            block_column(q, column);
+            for (std::int64_t r = 0; r < mn_; ++r) out_.append_nonzero(row0 + r, column[r]);
             emit_boundary(g);
             for (int b = 0; b < row_count_; ++b)
                 out_.append(shape_.border_row0 + b, rows_[b].values[g]);
             out_.close_column();
         }
-        if (holds_back) carrying_ = true;
+        carrying_ = holds_back;
+        // The last mesh point's columns wait for the next interval.
+        if (holds_back)
+            for (std::int64_t q = mn_; q < columns; ++q) block_column(q, carry_.data() + (q - mn_) * mn_);
     }
 
     void emit_boundary(std::int64_t g) {
@@ -227,6 +246,10 @@ private:
     host::Scratch<double> field_;      // f at the collocation points
     host::Scratch<double> derivative_; // parameter product, (m·n) × derivative_count_
     host::Scratch<double> point_derivative_;  // ∂f/∂p at the current point, n × derivative_count_
+    host::Scratch<double> scaled_;     // S = D / h
+    double scaled_width_ = 0.0;
+    bool scaled_valid_ = false;
+    host::Scratch<double> column_;     // one block column
     host::Scratch<double> carry_;      // held-back columns of the shared mesh point
     host::Scratch<double> period_values_;
     host::Scratch<double> parameter_values_;
