@@ -24,11 +24,11 @@ fi
 
 needed=$(readelf -d -W "$file" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | sort)
 required=$(printf '%s\n' libmx.so libmex.so libc.so.6 | sort)
-allowed="libmx.so libmex.so libc.so.6 libm.so.6 libgcc_s.so.1 ld-linux-x86-64.so.2"
-others=$(comm -23 <(echo "$needed") <(printf '%s\n' $allowed | sort))
+runtime="libm.so.6 libgcc_s.so.1 ld-linux-x86-64.so.2"
+others=$(comm -23 <(echo "$needed") <(printf '%s\n' libmx.so libmex.so libc.so.6 $runtime | sort))
 missing=$(comm -13 <(echo "$needed") <(echo "$required"))
 if [ -n "$others" ] || [ -n "$missing" ]; then
-  echo "NEEDED libraries are not libmx.so, libmex.so and libc.so.6 (allowed besides: $allowed):"
+  echo "NEEDED libraries are not libmx.so, libmex.so and libc.so.6 (and of the C runtime only $runtime):"
   echo "$needed"
   status=1
 fi
