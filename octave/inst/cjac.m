@@ -27,19 +27,21 @@
 ## @end deftypefn
 
 function J = cjac (system_ref, jacobian_ref, x, param_list, active)
-  if (isnumeric (param_list))
+  if (! iscell (param_list))
     param_list = num2cell (param_list);
   endif
   if (isempty (jacobian_ref))
     J = __colljac_fd__ (system_ref, x, param_list, []);
-  else
-    J = feval (jacobian_ref, 0, x, param_list{:});
-    n = numel (x);
-    if (! isequal (size (J), [n, n]))
-      error ("colljac:cjac",
-             "cjac: the Jacobian handle returned a %dx%d array for a state of %d values; it must be %dx%d",
-             rows (J), columns (J), n, n, n);
-    endif
+    return;
   endif
-  J = full (double (J));
+  J = feval (jacobian_ref, 0, x, param_list{:});
+  n = numel (x);
+  if (rows (J) != n || columns (J) != n || ndims (J) != 2)
+    error ("colljac:cjac",
+           "cjac: the Jacobian handle returned a %s array for a state of %d values; it must be %dx%d",
+           strjoin (arrayfun (@num2str, size (J), "uniformoutput", false), "x"), n, n, n);
+  endif
+  if (issparse (J) || ! isa (J, "double"))
+    J = full (double (J));
+  endif
 endfunction

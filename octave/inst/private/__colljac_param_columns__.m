@@ -4,29 +4,34 @@
 
 function Jp = __colljac_param_columns__ (caller, system_ref, param_jacobian_ref,
                                          x, param_list, which)
-  if (isnumeric (param_list))
+  if (! iscell (param_list))
     param_list = num2cell (param_list);
   endif
-  which = which(:).';
+  n = numel (x);
+  count = numel (which);
+  if (count == 0)
+    Jp = zeros (n, 0);
+    return;
+  endif
   K = numel (param_list);
   if (any (which < 1 | which > K | which != fix (which)))
     error (["colljac:" caller],
            "%s: parameter numbers must be whole numbers in 1..%d (the parameters in param_list)",
            caller, K);
   endif
-  n = numel (x);
-  if (isempty (which))
-    Jp = zeros (n, 0);
-  elseif (isempty (param_jacobian_ref))
+  if (isempty (param_jacobian_ref))
     Jp = __colljac_fd__ (system_ref, x, param_list, which);
-  else
-    all_columns = feval (param_jacobian_ref, 0, x, param_list{:});
-    if (rows (all_columns) != n || columns (all_columns) < max ([which, 0]))
-      error (["colljac:" caller],
-             "%s: the parameter Jacobian handle returned a %dx%d array; it must be %dx%d (one column per parameter)",
-             caller, rows (all_columns), columns (all_columns), n, K);
-    endif
-    Jp = all_columns(:, which);
+    return;
   endif
-  Jp = full (double (reshape (Jp, n, numel (which))));
+  all_columns = feval (param_jacobian_ref, 0, x, param_list{:});
+  if (rows (all_columns) != n || columns (all_columns) != K || ndims (all_columns) != 2)
+    error (["colljac:" caller],
+           "%s: the parameter Jacobian handle returned a %s array; it must be %dx%d (one column per parameter)",
+           caller, strjoin (arrayfun (@num2str, size (all_columns), "uniformoutput", false), "x"),
+           n, K);
+  endif
+  Jp = all_columns(:, which);
+  if (issparse (Jp) || ! isa (Jp, "double"))
+    Jp = full (double (Jp));
+  endif
 endfunction
