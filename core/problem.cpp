@@ -2,73 +2,73 @@
 
 namespace colljac {
 
-Problem read_problem(const Inputs& inputs, const InputPositions& at, const Record& record,
-                     Uses uses) {
-    Problem problem;
-    problem.mesh = read_mesh(record, read_value(inputs, at.state_values, "state_values"));
-    problem.active = read_parameter_numbers(record.field(11, "active_params"), "active_params",
-                                            "badActiveParams");
-    HostCalls& calls = problem.calls;
-    calls.system_ref = read_value(inputs, at.system_ref, "system_ref");
-    calls.param_list = read_value(inputs, at.param_list, "param_list");
-    calls.jacobian_ref = read_value(inputs, at.jacobian_ref, "jacobian_ref");
+namespace {
+
+const Inputs& checked(const Inputs& inputs, int required) {
+    require_inputs(inputs, required);
+    return inputs;
+}
+
+}  // namespace
+
+Problem::Problem(const Inputs& inputs, const InputPositions& at, int required_inputs, Uses uses)
+    : inputs_(checked(inputs, required_inputs)), at_(at), record_(inputs, at.record) {
+    mesh_ = read_mesh(record_, read_value(inputs, at.state_values, "state_values"));
+    active_ = read_parameter_numbers(record_.field(11, "active_params"), "active_params",
+                                     "badActiveParams");
+    calls_.system_ref = read_value(inputs, at.system_ref, "system_ref");
+    calls_.param_list = read_value(inputs, at.param_list, "param_list");
+    calls_.jacobian_ref = read_value(inputs, at.jacobian_ref, "jacobian_ref");
     if (uses.param_values) {
-        calls.param_values = read_value(inputs, at.param_values, "param_values");
-        read_doubles(calls.param_values, "param_values", 0);
+        calls_.param_values = read_value(inputs, at.param_values, "param_values");
+        read_doubles(calls_.param_values, "param_values", 0);
     }
     if (uses.param_jacobian_ref)
-        calls.param_jacobian_ref = read_value(inputs, at.param_jacobian_ref, "param_jacobian_ref");
-    calls.active = problem.active.data();
-    calls.active_count = problem.active.size();
-    return problem;
+        calls_.param_jacobian_ref = read_value(inputs, at.param_jacobian_ref, "param_jacobian_ref");
+    calls_.active = active_.data();
+    calls_.active_count = active_.size();
 }
 
-const double* read_phase_weights(const Record& record, const Mesh& mesh) {
-    return record.doubles(41, "phase_weights", mesh.columns_per_interval());
+const double* Problem::phase_weights() const {
+    return record_.doubles(41, "phase_weights", mesh_.columns_per_interval());
 }
 
-double read_period_value(const Inputs& inputs, const InputPositions& at) {
-    return read_first(read_value(inputs, at.period_value, "period_value"), "period_value");
+double Problem::period_value() const {
+    return read_first(read_value(inputs_, at_.period_value, "period_value"), "period_value");
 }
 
-double read_stored_period(const Record& record) {
-    return read_first(record.field(31, "stored_period"), "stored_period");
+double Problem::stored_period() const {
+    return read_first(record_.field(31, "stored_period"), "stored_period");
 }
 
-}  // namespace colljac
-
-namespace colljac {
-
-FixedColumn read_strided_column(const Record& record, int number, const char* name,
-                                const Mesh& mesh) {
+FixedColumn Problem::strided_column(int number, const char* name) const {
     FixedColumn column;
     column.kind = FixedColumn::Kind::strided;
-    column.stride = record.count(34, "border_stride", 0);
-    const host::Array values = record.field(number, name);
+    column.stride = record_.count(34, "border_stride", 0);
+    const host::Array values = record_.field(number, name);
     column.values = read_doubles(values, name, 0);
     // Interval i reads values i·stride … i·stride + m·n − 1; the boundary
     // rows read N·stride … N·stride + n − 1. A short stride makes the
     // intervals the farthest reach.
-    std::int64_t needed = checked_add(checked_multiply(mesh.N, column.stride), mesh.n);
-    if (mesh.N > 0) {
+    std::int64_t needed = checked_add(checked_multiply(mesh_.N, column.stride), mesh_.n);
+    if (mesh_.N > 0) {
         const std::int64_t last_interval = checked_add(
-            checked_multiply(mesh.N - 1, column.stride), mesh.rows_per_interval());
+            checked_multiply(mesh_.N - 1, column.stride), mesh_.rows_per_interval());
         if (last_interval > needed) needed = last_interval;
     }
     if (static_cast<std::uint64_t>(values.count()) < static_cast<std::uint64_t>(needed))
         fail("badStride",
              "%s holds %zu values; with border_stride %lld, %lld intervals and dim %lld it must hold %lld",
              name, values.count(), static_cast<long long>(column.stride),
-             static_cast<long long>(mesh.N), static_cast<long long>(mesh.n),
+             static_cast<long long>(mesh_.N), static_cast<long long>(mesh_.n),
              static_cast<long long>(needed));
     return column;
 }
 
-FixedColumn read_dense_column(const Record& record, int number, const char* name,
-                              std::int64_t count) {
+FixedColumn Problem::dense_column(int number, const char* name, std::int64_t count) const {
     FixedColumn column;
     column.kind = FixedColumn::Kind::dense;
-    column.values = record.doubles(number, name, count);
+    column.values = record_.doubles(number, name, count);
     column.count = count;
     return column;
 }

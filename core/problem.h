@@ -1,5 +1,6 @@
-// What every plug-in reads the same way: the mesh and basis from the
-// record, the active parameters, and the host values the named calls need.
+// What every plug-in reads the same way: the inputs by position, the mesh
+// and basis from the record, the active parameters, and the host values
+// the named calls need. A plug-in adds only its own fields.
 #pragma once
 
 #include "core/assembly.h"
@@ -7,42 +8,59 @@
 
 namespace colljac {
 
-struct Problem {
-    Mesh mesh;
-    host::Scratch<double> active;  // truncated active_params
-    HostCalls calls;
-};
-
 // Which of the optional host values the plug-in passes on.
 struct Uses {
     bool param_values = false;        // "feval" at some point
     bool param_jacobian_ref = false;  // "cjacp" or "cjacbr"
 };
 
-Problem read_problem(const Inputs& inputs, const InputPositions& at, const Record& record,
-                     Uses uses);
+class Problem {
+public:
+    // Fails with "nargin" unless the call has `required_inputs` inputs.
+    Problem(const Inputs& inputs, const InputPositions& at, int required_inputs, Uses uses);
 
-// `phase_weights`: the weights of an interval's (m + 1)·n local columns.
-const double* read_phase_weights(const Record& record, const Mesh& mesh);
+    const Record& record() const { return record_; }
+    const Mesh& mesh() const { return mesh_; }
+    std::int64_t active_count() const { return active_.size(); }
 
-// The period: the first value of `period_value`.
-double read_period_value(const Inputs& inputs, const InputPositions& at);
+    // `phase_weights`: the weights of an interval's (m + 1)·n local columns.
+    const double* phase_weights() const;
+    // Record field `number` with at least `count` values.
+    const double* doubles(int number, const char* name, std::int64_t count) const {
+        return record_.doubles(number, name, count);
+    }
+    // The first value of `period_value`.
+    double period_value() const;
+    // `stored_period`: the period when it is not an unknown.
+    double stored_period() const;
+    // The cycle rule: period_value with one active parameter, else stored_period.
+    double cycle_period() const { return active_count() == 1 ? period_value() : stored_period(); }
 
-// The period when the parameter count says it is fixed: `stored_period`.
-double read_stored_period(const Record& record);
+    // A bordering column laid out interval by interval: values i·stride …
+    // for the collocation rows of interval i, then n values from N·stride
+    // for the boundary rows; `border_stride` (field 34) is the stride.
+    FixedColumn strided_column(int number, const char* name) const;
+    // A column written in full, rows 0 … count − 1.
+    FixedColumn dense_column(int number, const char* name, std::int64_t count) const;
 
-}  // namespace colljac
+    // Builds the matrix; T is the period.
+    host::RawArray* assemble(const Variant& variant, double period) const {
+        return colljac::assemble(mesh_, variant, calls_, period);
+    }
 
-namespace colljac {
+    // The branch parameters, which go to "cjacbr" (owned by the caller).
+    void set_branch(const host::Scratch<double>& branch) {
+        calls_.branch = branch.data();
+        calls_.branch_count = branch.size();
+    }
 
-// A bordering column laid out interval by interval: values i·stride … for
-// the collocation rows of interval i, then n values from N·stride for the
-// boundary rows. `border_stride` (field 34) gives the stride.
-FixedColumn read_strided_column(const Record& record, int number, const char* name,
-                                const Mesh& mesh);
-
-// A column written in full, rows 0 … count − 1.
-FixedColumn read_dense_column(const Record& record, int number, const char* name,
-                              std::int64_t count);
+private:
+    const Inputs& inputs_;
+    InputPositions at_;
+    Record record_;
+    Mesh mesh_;
+    host::Scratch<double> active_;  // truncated active_params
+    HostCalls calls_;
+};
 
 }  // namespace colljac

@@ -10,19 +10,12 @@ namespace colljac {
 const char* const plugin::name = "branchmat";
 
 host::RawArray* plugin::build(const Inputs& inputs) {
-    const InputPositions at;
-    require_inputs(inputs, 9);
-    const Record record(inputs, at.record);
-    const Problem problem = read_problem(inputs, at, record, {false, false});
-    const Mesh& mesh = problem.mesh;
+    const Problem problem(inputs, InputPositions{}, 9, {});
 
     Variant variant;
-    variant.rows[variant.row_count++] = {record.doubles(58, "branch_border_row", mesh.G), false};
-    variant.fixed[variant.fixed_count++] =
-        read_strided_column(record, 57, "branch_border_column", mesh);
-    const double period = problem.calls.active_count == 1 ? read_period_value(inputs, at)
-                                                          : read_stored_period(record);
-    return assemble(mesh, variant, problem.calls, period);
+    variant.rows[variant.row_count++] = {problem.doubles(58, "branch_border_row", problem.mesh().G), false};
+    variant.fixed[variant.fixed_count++] = problem.strided_column(57, "branch_border_column");
+    return problem.assemble(variant, problem.cycle_period());
 }
 
 }  // namespace colljac

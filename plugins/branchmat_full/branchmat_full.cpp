@@ -11,32 +11,27 @@ namespace colljac {
 const char* const plugin::name = "branchmat_full";
 
 host::RawArray* plugin::build(const Inputs& inputs) {
-    const InputPositions at;
-    require_inputs(inputs, 11);
-    const Record record(inputs, at.record);
-    Problem problem = read_problem(inputs, at, record, {true, true});
-    const Mesh& mesh = problem.mesh;
-    const host::Scratch<double> branch =
-        read_parameter_numbers(record.field(86, "branch_params"), "branch_params", "branchParams");
+    Problem problem(inputs, InputPositions{}, 11, {true, true});
+    const std::int64_t G = problem.mesh().G;
+    const host::Scratch<double> branch = read_parameter_numbers(
+        problem.record().field(86, "branch_params"), "branch_params", "branchParams");
     if (branch.size() != 1)
         fail("branchParams", "branch_params must hold exactly one branch parameter; it holds %lld",
              static_cast<long long>(branch.size()));
-    problem.calls.branch = branch.data();
-    problem.calls.branch_count = branch.size();
+    problem.set_branch(branch);
 
     Variant variant;
     variant.field_at_points = true;
     variant.derivative = ParameterDerivative::branch;
     variant.phase = Phase::reference;
-    variant.phase_reference = record.doubles(25, "ref_derivative", mesh.G);
-    variant.phase_weights = read_phase_weights(record, mesh);
-    variant.rows[variant.row_count++] = {record.doubles(58, "branch_border_row", mesh.G + 2), true};
-    variant.rows[variant.row_count++] = {record.doubles(59, "branch_border_row2", mesh.G + 2), true};
+    variant.phase_reference = problem.doubles(25, "ref_derivative", G);
+    variant.phase_weights = problem.phase_weights();
+    variant.rows[variant.row_count++] = {problem.doubles(58, "branch_border_row", G + 2), true};
+    variant.rows[variant.row_count++] = {problem.doubles(59, "branch_border_row2", G + 2), true};
     variant.period_column = true;
     variant.parameter_columns = 1;
-    variant.fixed[variant.fixed_count++] =
-        read_dense_column(record, 57, "branch_border_column", mesh.G + 1);
-    return assemble(mesh, variant, problem.calls, read_period_value(inputs, at));
+    variant.fixed[variant.fixed_count++] = problem.dense_column(57, "branch_border_column", G + 1);
+    return problem.assemble(variant, problem.period_value());
 }
 
 }  // namespace colljac

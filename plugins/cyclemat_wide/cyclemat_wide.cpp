@@ -7,20 +7,17 @@ namespace colljac {
 const char* const plugin::name = "cyclemat_wide";
 
 host::RawArray* plugin::build(const Inputs& inputs) {
-    const InputPositions at;
-    require_inputs(inputs, 11);
-    const Record record(inputs, at.record);
-    const Problem problem = read_problem(inputs, at, record, {true, true});
+    const Problem problem(inputs, InputPositions{}, 11, {true, true});
 
     Variant variant;
     variant.field_at_points = true;
     variant.derivative = ParameterDerivative::active;
     variant.phase = Phase::reference;
-    variant.phase_reference = record.doubles(25, "ref_derivative", problem.mesh.G);
-    variant.phase_weights = read_phase_weights(record, problem.mesh);
+    variant.phase_reference = problem.doubles(25, "ref_derivative", problem.mesh().G);
+    variant.phase_weights = problem.phase_weights();
     variant.period_column = true;
-    variant.parameter_columns = problem.calls.active_count;
-    return assemble(problem.mesh, variant, problem.calls, read_period_value(inputs, at));
+    variant.parameter_columns = problem.active_count();
+    return problem.assemble(variant, problem.period_value());
 }
 
 }  // namespace colljac

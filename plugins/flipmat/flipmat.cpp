@@ -9,20 +9,15 @@ namespace colljac {
 const char* const plugin::name = "flipmat";
 
 host::RawArray* plugin::build(const Inputs& inputs) {
-    const InputPositions at;
-    require_inputs(inputs, 9);
-    const Record record(inputs, at.record);
-    const Problem problem = read_problem(inputs, at, record, {false, false});
-    const Mesh& mesh = problem.mesh;
+    const Problem problem(inputs, InputPositions{}, 9, {});
 
     Variant variant;
     variant.boundary = Boundary::antiperiodic;
     variant.phase = Phase::reference;
-    variant.phase_reference = record.doubles(43, "flip_border_ref", mesh.G);
-    variant.phase_weights = read_phase_weights(record, mesh);
-    variant.fixed[variant.fixed_count++] =
-        read_strided_column(record, 42, "flip_border_column", mesh);
-    return assemble(mesh, variant, problem.calls, read_period_value(inputs, at));
+    variant.phase_reference = problem.doubles(43, "flip_border_ref", problem.mesh().G);
+    variant.phase_weights = problem.phase_weights();
+    variant.fixed[variant.fixed_count++] = problem.strided_column(42, "flip_border_column");
+    return problem.assemble(variant, problem.period_value());
 }
 
 }  // namespace colljac

@@ -14,24 +14,19 @@ host::RawArray* plugin::build(const Inputs& inputs) {
     at.record = 7;
     at.param_list = 8;
     at.jacobian_ref = 9;
-    require_inputs(inputs, 10);
-    const Record record(inputs, at.record);
-    const Problem problem = read_problem(inputs, at, record, {false, false});
-    const Mesh& mesh = problem.mesh;
-    const std::int64_t unknowns = mesh.G + mesh.R;
+    const Problem problem(inputs, at, 10, {});
+    const std::int64_t unknowns = problem.mesh().G + problem.mesh().R;
 
     Variant variant;
     variant.boundary = Boundary::torus;
     variant.kappa = read_first(read_value(inputs, at.torus_coefficient, "torus_coefficient"),
                                "torus_coefficient");
     variant.copies = 2;
-    variant.rows[variant.row_count++] = {record.doubles(67, "torus_border_row", unknowns), false};
-    variant.rows[variant.row_count++] = {record.doubles(68, "torus_border_row2", unknowns), false};
-    variant.fixed[variant.fixed_count++] =
-        read_dense_column(record, 65, "torus_border_column", unknowns);
-    variant.fixed[variant.fixed_count++] =
-        read_dense_column(record, 66, "torus_border_column2", unknowns);
-    return assemble(mesh, variant, problem.calls, read_period_value(inputs, at));
+    variant.rows[variant.row_count++] = {problem.doubles(67, "torus_border_row", unknowns), false};
+    variant.rows[variant.row_count++] = {problem.doubles(68, "torus_border_row2", unknowns), false};
+    variant.fixed[variant.fixed_count++] = problem.dense_column(65, "torus_border_column", unknowns);
+    variant.fixed[variant.fixed_count++] = problem.dense_column(66, "torus_border_column2", unknowns);
+    return problem.assemble(variant, problem.period_value());
 }
 
 }  // namespace colljac
