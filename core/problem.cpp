@@ -73,4 +73,14 @@ FixedColumn Problem::dense_column(int number, const char* name, std::int64_t cou
     return column;
 }
 
+Variant cycle_system(const Problem& problem) {
+    Variant variant;
+    variant.field_at_points = true;
+    variant.derivative = ParameterDerivative::active;
+    variant.phase = Phase::reference;
+    variant.phase_reference = problem.doubles(25, "ref_derivative", problem.mesh().G);
+    variant.phase_weights = problem.phase_weights();
+    return variant;
+}
+
 }  // namespace colljac

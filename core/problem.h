@@ -63,4 +63,9 @@ private:
     HostCalls calls_;
 };
 
+// The cycle system: "feval", "cjac" and "cjacp" at every collocation point,
+// periodic boundary rows and the phase row from `ref_derivative`; the
+// caller picks the trailing columns.
+Variant cycle_system(const Problem& problem);
+
 }  // namespace colljac

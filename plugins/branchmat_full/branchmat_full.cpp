@@ -20,12 +20,8 @@ host::RawArray* plugin::build(const Inputs& inputs) {
              static_cast<long long>(branch.size()));
     problem.set_branch(branch);
 
-    Variant variant;
-    variant.field_at_points = true;
-    variant.derivative = ParameterDerivative::branch;
-    variant.phase = Phase::reference;
-    variant.phase_reference = problem.doubles(25, "ref_derivative", G);
-    variant.phase_weights = problem.phase_weights();
+    Variant variant = cycle_system(problem);
+    variant.derivative = ParameterDerivative::branch;  // "cjacbr" in place of "cjacp"
     variant.rows[variant.row_count++] = {problem.doubles(58, "branch_border_row", G + 2), true};
     variant.rows[variant.row_count++] = {problem.doubles(59, "branch_border_row2", G + 2), true};
     variant.period_column = true;

@@ -12,12 +12,7 @@ host::RawArray* plugin::build(const Inputs& inputs) {
     const Problem problem(inputs, InputPositions{}, 11, {true, true});
     const std::int64_t a = problem.active_count();
 
-    Variant variant;
-    variant.field_at_points = true;
-    variant.derivative = ParameterDerivative::active;
-    variant.phase = Phase::reference;
-    variant.phase_reference = problem.doubles(25, "ref_derivative", problem.mesh().G);
-    variant.phase_weights = problem.phase_weights();
+    Variant variant = cycle_system(problem);
     variant.period_column = a == 1;
     variant.parameter_columns = a;
     return problem.assemble(variant, problem.cycle_period());

@@ -9,12 +9,7 @@ const char* const plugin::name = "cyclemat_wide";
 host::RawArray* plugin::build(const Inputs& inputs) {
     const Problem problem(inputs, InputPositions{}, 11, {true, true});
 
-    Variant variant;
-    variant.field_at_points = true;
-    variant.derivative = ParameterDerivative::active;
-    variant.phase = Phase::reference;
-    variant.phase_reference = problem.doubles(25, "ref_derivative", problem.mesh().G);
-    variant.phase_weights = problem.phase_weights();
+    Variant variant = cycle_system(problem);
     variant.period_column = true;
     variant.parameter_columns = problem.active_count();
     return problem.assemble(variant, problem.period_value());
