@@ -304,6 +304,12 @@ host::RawArray* assemble(const Mesh& mesh, const Variant& variant, const HostCal
         }
         out.close_column();
     }
+#if defined(COLLJAC_CHECKED)
+    if (out.columns_closed() != shape.columns || out.count() > shape.capacity)
+        fail("internal", "%lld of %lld columns closed with %lld entries for a capacity of %lld",
+             static_cast<long long>(out.columns_closed()), static_cast<long long>(shape.columns),
+             static_cast<long long>(out.count()), static_cast<long long>(shape.capacity));
+#endif
     return output.release();
 }
 
