@@ -12,6 +12,9 @@ file(COPY ${PACKAGE_FILES_DIR}/INDEX DESTINATION ${dir})
 configure_file(${PACKAGE_LICENSE} ${dir}/COPYING COPYONLY)
 
 file(COPY ${PACKAGE_FUNCTIONS} DESTINATION ${dir}/inst)
+if(PACKAGE_PRIVATE)
+  file(COPY ${PACKAGE_PRIVATE} DESTINATION ${dir}/inst/private)
+endif()
 
 # Sources keep their paths below the project root, so #include "host/..."
 # and "core/..." resolve from src/.

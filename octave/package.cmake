@@ -50,6 +50,7 @@ list(APPEND package_headers ${host_headers})
 list(REMOVE_DUPLICATES package_headers)
 
 file(GLOB package_functions CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/inst/*.m)
+file(GLOB package_private CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/inst/private/*.m)
 
 set(license_file ${CMAKE_CURRENT_SOURCE_DIR}/package/COPYING)
 foreach(candidate LICENSE LICENSE.txt LICENSE.md COPYING)
@@ -69,6 +70,7 @@ set(PACKAGE_ROOT "@PROJECT_SOURCE_DIR@")
 set(PACKAGE_SOURCES "@package_sources@")
 set(PACKAGE_HEADERS "@package_headers@")
 set(PACKAGE_FUNCTIONS "@package_functions@")
+set(PACKAGE_PRIVATE "@package_private@")
 set(PACKAGE_LICENSE "@license_file@")
 set(PACKAGE_FILES_DIR "@CMAKE_CURRENT_SOURCE_DIR@/package")
 set(PACKAGE_MAP "@CMAKE_CURRENT_SOURCE_DIR@/mex.map")
@@ -84,7 +86,8 @@ add_custom_command(OUTPUT ${COLLJAC_OCTAVE_PACKAGE_FILE}
   COMMAND ${CMAKE_COMMAND} -DMANIFEST=${package_manifest}
           -P ${CMAKE_CURRENT_SOURCE_DIR}/make_package.cmake
   DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/make_package.cmake ${package_manifest}
-          ${package_sources} ${package_headers} ${package_functions} ${license_file}
+          ${package_sources} ${package_headers} ${package_functions} ${package_private}
+          ${license_file}
           ${CMAKE_CURRENT_SOURCE_DIR}/package/DESCRIPTION.in
           ${CMAKE_CURRENT_SOURCE_DIR}/package/INDEX
           ${CMAKE_CURRENT_SOURCE_DIR}/package/Makefile
