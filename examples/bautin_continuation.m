@@ -20,6 +20,8 @@
 
 1;  # a script file
 
+history_save (false);  # an example run leaves no command history behind
+
 here = fileparts (mfilename ("fullpath"));
 addpath (fullfile (here, "octave"));
 if (! exist ("output_folder", "var"))
