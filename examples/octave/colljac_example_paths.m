@@ -2,9 +2,9 @@
 ## examples, from the first of:
 ##   1. the folders in COLLJAC_OCTAVE_MEX (plug-ins) and COLLJAC_OCTAVE_INST
 ##      (functions), when set;
-##   2. the installed package (pkg load colljac);
-##   3. this source tree: octave/inst and the newest build*/octave/mex below
-##      the project root.
+##   2. this source tree: octave/inst and the newest build*/octave/mex below
+##      the project root;
+##   3. the installed package (pkg load colljac).
 ## Returns where the plug-ins were found.
 function where = colljac_example_paths ()
   root = fileparts (fileparts (fileparts (mfilename ("fullpath"))));
@@ -19,14 +19,14 @@ function where = colljac_example_paths ()
     where = mex_dir;
     return;
   endif
-  installed = pkg ("list", "colljac");
-  if (! isempty (installed))
-    pkg ("load", "colljac");
-    where = sprintf ("the installed package colljac %s", installed{1}.version);
-    return;
-  endif
   candidates = glob (fullfile (root, "build*", "octave", "mex", "cyclemat.mex"));
   if (isempty (candidates))
+    installed = pkg ("list", "colljac");
+    if (! isempty (installed))
+      pkg ("load", "colljac");
+      where = sprintf ("the installed package colljac %s", installed{1}.version);
+      return;
+    endif
     error ("colljac:example",
            ["no Octave plug-ins found. Build them with\n" ...
             "  cmake -S %s -B %s/build -DCOLLJAC_BUILD_OCTAVE=ON && cmake --build %s/build -j\n" ...
