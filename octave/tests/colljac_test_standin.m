@@ -27,7 +27,7 @@ function results = colljac_test_standin (problems)
     error ("colljac_test_standin: %s failed (%d): %s", dump, status, output);
   endif
 
-  text = strsplit (fileread (results_file), "\n");
+  text = strsplit (fileread (results_file), "\n", "collapsedelimiters", false);
   results = cell (size (problems));
   line = 1;
   for k = 1:numel (problems)

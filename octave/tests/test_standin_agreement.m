@@ -27,6 +27,12 @@ function test_standin_agreement ()
     "branchmat",      3, 2, 2, 1, {"stride", 7};
     "branchmat_full", 2, 3, 2, 1, {};
     "branchmat_full", 3, 2, 3, 2, {"branch_params", 3};
+    # No mesh interval: only what does not depend on the walk.
+    "cyclemat",       2, 0, 2, 1, {};
+    "foldmat",        2, 0, 2, 1, {};
+    "flipmat",        2, 0, 2, 1, {};
+    "torusmat",       2, 0, 2, 1, {};
+    "branchmat_full", 2, 0, 2, 1, {};
   };
   problems = cell (rows (cases), 1);
   for k = 1:rows (cases)
@@ -61,7 +67,8 @@ function problem = compare (got, want)
   if (got.rows != want.rows || got.columns != want.columns)
     problem = sprintf ("shape %dx%d, stand-in %dx%d", got.rows, got.columns,
                        want.rows, want.columns);
-  elseif (got.capacity != want.capacity)
+  elseif (max (got.capacity, 1) != max (want.capacity, 1))
+    # Octave gives a sparse matrix room for one entry at least.
     problem = sprintf ("capacity %d, stand-in %d", got.capacity, want.capacity);
   elseif (! isequal (got.starts(:), want.starts(:)))
     k = find (got.starts(:) != want.starts(:), 1);
