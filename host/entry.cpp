@@ -48,6 +48,7 @@ extern "C" __attribute__((visibility("default"))) void mexFunction(int nlhs, mxA
         char identifier[sizeof failure.error.reason + 64];
         std::snprintf(identifier, sizeof identifier, "%s:%s", colljac::plugin::name,
                       failure.error.reason);
-        mexErrMsgIdAndTxt(identifier, "%s: %s", colljac::plugin::name, failure.error.message);
+        // The host names the plug-in beside the message itself.
+        mexErrMsgIdAndTxt(identifier, "%s", failure.error.message);
     }
 }
