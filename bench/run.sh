@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Builds colljac_bench (Release, in build-bench) and runs it: every plug-in
+# and size, five rounds each, reporting medians; then writes the tables.
+#   bash bench/run.sh                                # the full run (~10 minutes)
+#   bash bench/run.sh --benchmark_filter='cyclemat/10x100x4/'   # one plug-in and size
+# Extra arguments go to the benchmark binary. Results: build-bench/results/.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=${COLLJAC_BENCH_BUILD:-$root/build-bench}
+results=$build/results
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCOLLJAC_BUILD_BENCH=ON \
+  -DCOLLJAC_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" -j8 --target colljac_bench >/dev/null
+mkdir -p "$results"
+"$build/bench/colljac_bench" \
+  --benchmark_repetitions=5 --benchmark_report_aggregates_only=true --benchmark_min_time=0.05 \
+  --benchmark_out="$results/colljac_bench.json" --benchmark_out_format=json "$@"
+python3 "$root/bench/summarize.py" "$results/colljac_bench.json" >"$results/tables.md"
+echo "tables: $results/tables.md"
