@@ -1,0 +1,299 @@
+// The fuzz target of one plug-in file (COLLJAC_FUZZ_KIND, loaded from
+// COLLJAC_FUZZ_PLUGIN_FILE through the stand-in host). The bytes become a
+// call (fuzz_call.h) and a script for the host functions; the oracle is:
+//   - nothing left for the host to reclaim, the live arrays and blocks back
+//     where they were, the inputs unchanged;
+//   - a call whose inputs are valid, whose host functions all answered well
+//     and in which no allocation failed returns a canonical column-compressed
+//     matrix of the plug-in's shape;
+//   - any other call raises a host error: "<plugin>:<reason>" for a reason
+//     its inputs give (the message naming the input or field), the host
+//     function's own error, "<plugin>:badResult" for a bad host result, or
+//     the host's out-of-memory error when the armed allocation failed;
+//   - no host function is called after one has failed.
+// A violation prints what was called and aborts, which the fuzzer reports.
+#include "fuzz_call.h"
+
+#include "host/mex_api.h"
+
+#include <dlfcn.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#ifndef COLLJAC_FUZZ_KIND
+#error "COLLJAC_FUZZ_KIND names the plug-in"
+#endif
+#ifndef COLLJAC_FUZZ_PLUGIN_FILE
+#error "COLLJAC_FUZZ_PLUGIN_FILE is the plug-in file"
+#endif
+
+namespace {
+
+using colljac_fuzz::FuzzCall;
+using colljac_small::Kind;
+
+const Kind kind = colljac_small::kind_named(COLLJAC_FUZZ_KIND);
+const std::string plugin_name = COLLJAC_FUZZ_KIND;
+
+// What the host functions did during the current call.
+struct HostSession {
+    const std::vector<std::uint8_t>* script = nullptr;
+    std::size_t calls = 0;
+    bool ended = false;           // a host function failed or answered badly
+    std::string expected_id;      // the error that must end the call then
+    std::size_t calls_after_end = 0;
+    std::string log;
+};
+
+HostSession session;
+
+const FuzzCall* current = nullptr;
+
+[[noreturn]] void finding(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+void finding(const char* format, ...) {
+    std::fprintf(stderr, "\n==== colljac fuzz finding (%s) ====\n", plugin_name.c_str());
+    va_list arguments;
+    va_start(arguments, format);
+    std::vfprintf(stderr, format, arguments);
+    va_end(arguments);
+    if (current != nullptr) {
+        const FuzzCall& f = *current;
+        std::fprintf(stderr, "\nsizes n=%d N=%d m=%d a=%d K=%d, nrhs=%d nlhs=%d, fail allocation %zu\n",
+                     f.sizes.n, f.sizes.N, f.sizes.m, f.sizes.a, f.sizes.K, f.nrhs, f.nlhs, f.fail_allocation);
+        for (const std::string& m : f.mutations) std::fprintf(stderr, "  mutation: %s\n", m.c_str());
+    }
+    std::fprintf(stderr, "host calls: %zu%s\n", session.calls, session.log.c_str());
+    std::fflush(stderr);
+    std::abort();
+}
+
+bool acceptable(const mxArray* result, std::int64_t needed) {
+    return result != nullptr && mxIsDouble(result) && !mxIsComplex(result) && !mxIsSparse(result) &&
+           static_cast<std::int64_t>(mxGetNumberOfElements(result)) >= needed;
+}
+
+void note_end(const std::string& id) {
+    if (!session.ended) {
+        session.ended = true;
+        session.expected_id = id;
+    }
+}
+
+// One host function: answers as the script's byte for this call says.
+void host_function(const std::string& function, mxArray* plhs[], int nrhs, mxArray* const prhs[]) {
+    const std::size_t call = session.calls++;
+    if (session.ended) ++session.calls_after_end;
+    const std::uint8_t action =
+        session.script != nullptr && call < session.script->size() ? (*session.script)[call] : 0;
+    const std::int64_t needed = colljac_small::needed_values(function, nrhs, prhs);
+    if (needed < 0) finding("host function \"%s\" called with %d malformed arguments", function.c_str(), nrhs);
+    session.log += "\n  " + function + " (action " + std::to_string(action % 24) + ")";
+    const auto count = static_cast<std::size_t>(needed);
+    std::vector<double> values = colljac_small::host_values(function, nrhs, prhs, needed);
+
+    standin::ArrayPtr result;
+    switch (action % 24) {
+        case 8:
+            result = standin::column(std::vector<double>(count, std::numeric_limits<double>::quiet_NaN()));
+            break;
+        case 9: {
+            for (std::size_t k = 0; k < count; ++k) values[k] = colljac_fuzz::special_value(static_cast<std::uint8_t>(k * 7 + action));
+            result = standin::column(values);
+            break;
+        }
+        case 10:
+            result = standin::column(std::vector<double>(count > 0 ? count - 1 : 0, 1.0));
+            break;
+        case 11:
+            values.resize(count + 3, std::numeric_limits<double>::quiet_NaN());
+            result = standin::column(values);
+            break;
+        case 12:
+            result = standin::empty();
+            break;
+        case 13:
+            result = standin::char_array(std::string(count, 'x'));
+            break;
+        case 14:
+            result = standin::logical_scalar(true);
+            break;
+        case 15:
+            result = standin::int32_matrix(count, 1, std::vector<std::int32_t>(count, 1));
+            break;
+        case 16:
+            result = standin::complex_matrix(count, 1, values, std::vector<double>(count, 0.0));
+            break;
+        case 17: {
+            std::vector<std::int64_t> p{0, static_cast<std::int64_t>(count)}, i(count);
+            for (std::size_t k = 0; k < count; ++k) i[k] = static_cast<std::int64_t>(k);
+            result = standin::sparse_matrix(count, 1, p, i, values);
+            break;
+        }
+        case 18:
+            result = standin::cell_array(count);
+            break;
+        case 19:
+            note_end("fuzzhost:failed");
+            mexErrMsgIdAndTxt("fuzzhost:failed", "%s failed at call %zu", function.c_str(), call);
+        case 20:
+            // No output assigned: the host raises its own error.
+            note_end("standin:outputNotAssigned");
+            return;
+        case 21:
+            // The state argument itself, copied as a host would.
+            result = standin::copy(prhs[2]);
+            break;
+        case 22:
+            result = standin::matrix(1, count, values);
+            break;
+        case 23:
+            for (std::size_t k = 0; k < count; ++k) values[k] = k % 2 ? 0.0 : -0.0;
+            result = standin::column(values);
+            break;
+        default:
+            result = standin::column(values);
+            break;
+    }
+    if (!acceptable(result.get(), needed)) note_end(plugin_name + ":badResult");
+    plhs[0] = result.release();
+}
+
+// How the calls ended: "ok" or the error identifier. Printed at exit when
+// COLLJAC_FUZZ_STATS is set, to see which paths the inputs reach.
+std::map<std::string, std::size_t>& outcomes() {
+    static std::map<std::string, std::size_t> counts;
+    return counts;
+}
+
+void print_outcomes() {
+    std::size_t total = 0;
+    for (const auto& entry : outcomes()) total += entry.second;
+    std::fprintf(stderr, "%s: %zu calls\n", plugin_name.c_str(), total);
+    for (const auto& entry : outcomes()) std::fprintf(stderr, "  %-40s %zu\n", entry.first.c_str(), entry.second);
+}
+
+std::unique_ptr<standin::Plugin>& plugin() {
+    static std::unique_ptr<standin::Plugin> loaded;
+    return loaded;
+}
+
+bool is_plugin_reason(const std::string& id, const std::vector<colljac_fuzz::Culprit>& culprits,
+                      const std::string& message) {
+    const std::string prefix = plugin_name + ":";
+    if (id.compare(0, prefix.size(), prefix) != 0) return false;
+    const std::string reason = id.substr(prefix.size());
+    bool any_name = false, named = false, found = false;
+    for (const auto& c : culprits) {
+        if (c.reason != reason) continue;
+        found = true;
+        if (c.name.empty()) any_name = true;
+        if (!c.name.empty() && message.find(c.name) != std::string::npos) named = true;
+    }
+    if (!found) return false;
+    if (!any_name && !named) finding("error %s: the message \"%s\" names none of the inputs concerned", id.c_str(), message.c_str());
+    return true;
+}
+
+std::string list(const std::vector<colljac_fuzz::Culprit>& culprits) {
+    std::string text;
+    for (const auto& c : culprits) text += " " + c.reason + (c.name.empty() ? "" : "(" + c.name + ")");
+    return text.empty() ? " none" : text;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    plugin() = std::make_unique<standin::Plugin>(COLLJAC_FUZZ_PLUGIN_FILE);
+    // The counts are made first so that they outlive the handler that prints them.
+    outcomes();
+    if (std::getenv("COLLJAC_FUZZ_STATS") != nullptr) std::atexit(print_outcomes);
+    // Keep the file mapped until the process ends, so that reports made at
+    // exit can still name its functions.
+    dlopen(COLLJAC_FUZZ_PLUGIN_FILE, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    for (const char* function : {"feval", "cjac", "cjacp", "cjacbr"}) {
+        const std::string name = function;
+        standin::register_function(name, [name](int, mxArray* plhs[], int nrhs, mxArray* const prhs[]) {
+            host_function(name, plhs, nrhs, prhs);
+        });
+    }
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (!plugin()) LLVMFuzzerInitialize(nullptr, nullptr);
+    const std::size_t arrays_before = standin::live_arrays();
+    const std::size_t blocks_before = standin::live_blocks();
+    {
+        const FuzzCall f = colljac_fuzz::make_fuzz_call(kind, data, size);
+        current = &f;
+        const std::vector<const mxArray*> inputs = f.inputs();
+        const std::vector<colljac_fuzz::Culprit> culprits = colljac_fuzz::judge_inputs(kind, inputs, f.nlhs);
+        std::vector<standin::ArrayPtr> originals;
+        for (const mxArray* input : inputs) originals.push_back(standin::copy(input));
+
+        session = HostSession{};
+        session.script = &f.host_script;
+        standin::fail_allocation_at(f.fail_allocation);
+        standin::CallResult result = plugin()->call(inputs, f.nlhs);
+        const bool allocation_failed = f.fail_allocation != 0 && standin::allocation_count() >= f.fail_allocation;
+        standin::fail_allocation_at(0);
+        ++outcomes()[result.ok ? std::string("ok") : result.error_id];
+
+        if (result.arrays_reclaimed != 0 || result.blocks_reclaimed != 0)
+            finding("%s call left %zu arrays and %zu blocks for the host to reclaim (%s %s)",
+                    result.ok ? "successful" : "failed", result.arrays_reclaimed, result.blocks_reclaimed,
+                    result.error_id.c_str(), result.error_message.c_str());
+        if (session.calls_after_end != 0)
+            finding("%zu host calls after a host function failed or answered badly", session.calls_after_end);
+        for (std::size_t k = 0; k < inputs.size(); ++k)
+            if (!standin::same_array(inputs[k], originals[k].get()))
+                finding("input %zu was changed by the call", k);
+
+        if (result.ok) {
+            if (!culprits.empty()) finding("the call succeeded although its inputs are bad:%s", list(culprits).c_str());
+            if (session.ended) finding("the call succeeded although a host function ended it (%s)", session.expected_id.c_str());
+            if (allocation_failed) finding("the call succeeded although allocation %zu failed", f.fail_allocation);
+            if (f.nlhs >= 1) {
+                if (result.outputs.empty() || !result.outputs[0]) finding("the call succeeded without an output");
+                standin::Sparse matrix;
+                try {
+                    matrix = standin::read_sparse(result.outputs[0].get());
+                } catch (const std::exception& e) {
+                    finding("the output is not a real sparse matrix: %s", e.what());
+                }
+                const std::string why = standin::check_canonical(matrix);
+                if (!why.empty()) finding("the output is not canonical: %s", why.c_str());
+                const auto shape = colljac_small::matrix_shape(kind, colljac_fuzz::implied_dims(kind, inputs));
+                if (static_cast<std::int64_t>(matrix.rows) != shape.first ||
+                    static_cast<std::int64_t>(matrix.columns) != shape.second)
+                    finding("the output is %zu x %zu; expected %lld x %lld", matrix.rows, matrix.columns,
+                            static_cast<long long>(shape.first), static_cast<long long>(shape.second));
+                for (std::size_t k = 1; k < result.outputs.size(); ++k)
+                    if (result.outputs[k]) finding("output %zu is set", k);
+            }
+        } else {
+            const std::string& id = result.error_id;
+            bool allowed = is_plugin_reason(id, culprits, result.error_message);
+            if (!allowed && session.ended && id == session.expected_id) allowed = true;
+            if (!allowed && allocation_failed && id == "standin:outOfMemory") allowed = true;
+            if (!allowed)
+                finding("error %s (%s); the inputs give:%s; host: %s; allocation failed: %s", id.c_str(),
+                        result.error_message.c_str(), list(culprits).c_str(),
+                        session.ended ? session.expected_id.c_str() : "answered well",
+                        allocation_failed ? "yes" : "no");
+        }
+        current = nullptr;
+    }
+    if (standin::live_arrays() != arrays_before || standin::live_blocks() != blocks_before)
+        finding("%zu live arrays and %zu live blocks after the call; %zu and %zu before", standin::live_arrays(),
+                standin::live_blocks(), arrays_before, blocks_before);
+    return 0;
+}
