@@ -1,26 +1,35 @@
 // colljac_bench: every plug-in file called through the stand-in host, side
 // by side with triplet assembly (Eigen, counting sort) and with the store
 // loop that writes the same bytes, on the same entries, into new and into
-// resident memory. Times are of the assembly alone: releasing the matrix is
-// outside the timed region for every method.
+// resident memory.
 //
-// Names: <plug-in>/<n>x<N>x<m>/<method>/<pages>, method one of
+// One benchmark per plug-in, size and kind of memory:
+//     <plug-in>/<n>x<N>x<m>/<pages>
+// pages "fresh" (every new array's pages are faulted in, as a host's new
+// output is) or "touched" (arrays land in memory the process has already
+// written); see memory.h. Each iteration is a round that runs, back to back,
 //   plugin    the plug-in file, one call through the stand-in host
-//   create    the stand-in making an empty output of the same size (its
-//             share of a plug-in call)
-//   store     the store loop
-//   csort     counting sort of the row-ordered triplets
+//   create    the stand-in making an empty output of that size (the host's
+//             share of the call: allocation and zero-fill)
+//   hostcalls the plug-in's host calls alone, made as often as it makes them
+//   store     the store loop writing the output's bytes
+//   csort     counting sort of the row-ordered triplets into new arrays
 //   eigen     Eigen::SparseMatrix::setFromTriplets of the same triplets
-//   hostcalls the plug-in's host calls alone, made the same number of times
-// and pages "fresh" (a new output's pages are faulted in) or "touched" (the
-// output lands in memory the process has already written); see memory.h.
+//   uniform   (cyclemat, touched) the plug-in on a mesh of equal intervals
+// so that every ratio compares times taken moments apart, whatever else
+// the machine is doing. The benchmark's own time is the plug-in's; each
+// method's time per call and the ratios are counters. Times are of the
+// assembly alone: releasing a matrix is outside the timed region for every
+// method.
 #include "baselines.h"
 #include "memory.h"
 #include "problem.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -48,19 +57,20 @@ const standin::Plugin& plugin(Kind kind) {
 const char* const host_functions[] = {"feval", "cjac", "cjacp", "cjacbr"};
 
 // One plug-in's call for one size, and its matrix. Benchmarks run in the
-// order they are registered, all of one (plug-in, size) together, so one
-// data set is alive at a time.
+// order they are registered, the two of one (plug-in, size) together, so
+// one data set is alive at a time.
 struct Dataset {
     Kind kind;
     Size size;
     std::unique_ptr<Call> call;
+    std::unique_ptr<Call> uniform_call;
     standin::Sparse matrix;
     std::int64_t entries = 0;       // stored entries
     double output_bytes = 0;        // values, row indices and column starts
     double scratch_bytes = 0;       // one interval's scratch of the walk
     std::map<std::string, std::size_t> host_calls;
     std::size_t host_call_total = 0;
-    std::vector<Triplet> triplets;  // built on first use
+    std::vector<Triplet> triplets;  // row by row
 };
 
 std::unique_ptr<Dataset> current;
@@ -75,9 +85,12 @@ Dataset& dataset(Kind kind, Size size) {
     d->size = size;
     register_host_functions(size.n);
     d->call = std::make_unique<Call>(kind, size);
+    d->uniform_call = std::make_unique<Call>(kind, size, true);
     standin::reset_host_call_counts();
     standin::CallResult result = plugin(kind).call(d->call->inputs());
-    if (!result.ok) throw std::runtime_error(std::string(name(kind)) + " failed: " + result.error_id + ": " + result.error_message);
+    if (!result.ok)
+        throw std::runtime_error(std::string(name(kind)) + " failed: " + result.error_id + ": " +
+                                 result.error_message);
     for (const char* function : host_functions) {
         d->host_calls[function] = standin::host_call_count(function);
         d->host_call_total += standin::host_call_count(function);
@@ -90,248 +103,240 @@ Dataset& dataset(Kind kind, Size size) {
     const Size mesh = mesh_of(kind, size);
     const double mn = double(mesh.m) * mesh.n, columns = double(mesh.m + 1) * mesh.n;
     d->scratch_bytes = 8.0 * (mn * columns + mesh.m * double(mesh.n) * mesh.n + mn + mesh.n * mn + 3 * mn);
+    d->triplets = triplets_by_row(d->matrix);
     current = std::move(d);
     return *current;
 }
 
-void set_counters(benchmark::State& state, const Dataset& d, double total_seconds) {
-    const double per_call = total_seconds / static_cast<double>(state.iterations());
-    state.counters["entries"] = double(d.entries);
-    state.counters["ns_per_entry"] = per_call * 1e9 / double(d.entries);
-    state.counters["GB_per_s"] = d.output_bytes / per_call * 1e-9;
+enum Method { plugin_call, create, hostcalls, store_loop, csort, eigen, uniform, method_count };
+const char* const method_names[] = {"plugin", "create", "hostcalls", "store", "csort", "eigen", "uniform"};
+// --methods=plugin,store,… runs only those in each round (profiling one).
+bool selected[method_count] = {true, true, true, true, true, true, true};
+
+bool select_methods(const std::string& list) {
+    for (bool& s : selected) s = false;
+    std::size_t begin = 0;
+    while (begin <= list.size()) {
+        const std::size_t end = std::min(list.find(',', begin), list.size());
+        const std::string word = list.substr(begin, end - begin);
+        bool known = false;
+        for (int m = 0; m < method_count; ++m)
+            if (word == method_names[m]) selected[m] = known = true;
+        if (!known) return false;
+        begin = end + 1;
+    }
+    return selected[plugin_call];
 }
 
-// ---- the plug-in and the stand-in's share --------------------------------------
+// Runs the methods of one round and accumulates their times.
+class Round {
+public:
+    Round(Dataset& d, Pages pages) : d_(d), pages_(pages), columns_(static_cast<std::int64_t>(d.matrix.columns)) {
+        use_pages(pages);
+        next_.resize(columns_ + 1);
+        copy_.resize(static_cast<std::size_t>(d.size.n) * d.size.n + 8 * d.size.n);
+        if (pages == Pages::touched) {
+            resident_.emplace(d.entries, columns_);
+            // One of each first: from now on every block they need is resident.
+            for (int method = 0; method < method_count; ++method)
+                if (runs(static_cast<Method>(method))) time(static_cast<Method>(method));
+        }
+    }
 
-void run_plugin(benchmark::State& state, Kind kind, Size size, Pages pages) {
-    Dataset& d = dataset(kind, size);
-    const standin::Plugin& file = plugin(kind);
-    use_pages(pages);
-    if (pages == Pages::touched) file.call(d.call->inputs());  // the output's block is resident from now on
-    double total = 0;
-    std::size_t peak = 0;
-    for (auto _ : state) {
-        if (pages == Pages::fresh) release_free_pages();
+    bool runs(Method method) const {
+        return selected[method] && (method != uniform || (d_.kind == Kind::cyclemat && pages_ == Pages::touched));
+    }
+
+    // Seconds of one run of the method.
+    double time(Method method) {
+        if (pages_ == Pages::fresh) release_free_pages();
+        switch (method) {
+        case plugin_call: return time_plugin(*d_.call, true);
+        case uniform: return time_plugin(*d_.uniform_call, false);
+        case create: {
+            const auto begin = Clock::now();
+            mxArray* output = mxCreateSparse_730(d_.matrix.rows, d_.matrix.columns, d_.matrix.capacity, mxREAL);
+            const auto end = Clock::now();
+            mxDestroyArray(output);
+            return seconds(begin, end);
+        }
+        case hostcalls: return time_host_calls();
+        case store_loop: {
+            if (resident_) {
+                const auto begin = Clock::now();
+                store(d_.matrix.p.data(), columns_, resident_->p(), resident_->i(), resident_->x());
+                benchmark::ClobberMemory();
+                return seconds(begin, Clock::now());
+            }
+            const auto begin = Clock::now();
+            Arrays arrays(d_.entries, columns_);
+            store(d_.matrix.p.data(), columns_, arrays.p(), arrays.i(), arrays.x());
+            benchmark::ClobberMemory();
+            return seconds(begin, Clock::now());
+        }
+        case csort: {
+            if (resident_) {
+                const auto begin = Clock::now();
+                counting_sort(d_.triplets, columns_, resident_->p(), resident_->i(), resident_->x(), next_.data());
+                benchmark::ClobberMemory();
+                const auto end = Clock::now();
+                same_ = same_ && same_entries(d_.matrix, resident_->p(), resident_->i(), resident_->x());
+                return seconds(begin, end);
+            }
+            const auto begin = Clock::now();
+            Arrays arrays(d_.entries, columns_);
+            counting_sort(d_.triplets, columns_, arrays.p(), arrays.i(), arrays.x(), next_.data());
+            const auto end = Clock::now();
+            same_ = same_ && same_entries(d_.matrix, arrays.p(), arrays.i(), arrays.x());
+            return seconds(begin, end);
+        }
+        case eigen: {
+            std::optional<EigenMatrix> matrix;
+            const auto begin = Clock::now();
+            matrix.emplace(static_cast<std::int64_t>(d_.matrix.rows), columns_);
+            matrix->setFromTriplets(d_.triplets.begin(), d_.triplets.end());
+            const auto end = Clock::now();
+            same_ = same_ && matrix->isCompressed() &&
+                    same_entries(d_.matrix, matrix->outerIndexPtr(), matrix->innerIndexPtr(), matrix->valuePtr());
+            return seconds(begin, end);
+        }
+        case method_count: break;
+        }
+        return 0;
+    }
+
+    std::size_t peak() const { return peak_; }
+    // Empty when every method reproduced the plug-in's matrix.
+    std::string error() const {
+        if (!failure_.empty()) return failure_;
+        return same_ ? "" : "a triplet assembly does not reproduce the plug-in's matrix";
+    }
+
+private:
+    double time_plugin(const Call& call, bool track_peak) {
         const std::size_t base = live_bytes();
         reset_peak();
         const auto begin = Clock::now();
-        standin::CallResult result = file.call(d.call->inputs());
+        standin::CallResult result = plugin(d_.kind).call(call.inputs());
         const auto end = Clock::now();
-        peak = std::max(peak, peak_bytes() - base);
-        if (!result.ok) {
-            state.SkipWithError(result.error_id.c_str());
-            break;
-        }
-        state.SetIterationTime(seconds(begin, end));
-        total += seconds(begin, end);
+        if (track_peak) peak_ = std::max(peak_, peak_bytes() - base);
+        if (!result.ok) failure_ = result.error_id + ": " + result.error_message;
+        return seconds(begin, end);
     }
-    set_counters(state, d, total);
-    state.counters["peak_MB"] = double(peak) * 1e-6;
-    state.counters["output_MB"] = d.output_bytes * 1e-6;
-    state.counters["scratch_MB"] = d.scratch_bytes * 1e-6;
-    state.counters["host_calls"] = double(d.host_call_total);
-}
 
-void run_create(benchmark::State& state, Kind kind, Size size, Pages pages) {
-    Dataset& d = dataset(kind, size);
-    use_pages(pages);
-    auto make = [&] { return mxCreateSparse_730(d.matrix.rows, d.matrix.columns, d.matrix.capacity, mxREAL); };
-    if (pages == Pages::touched) mxDestroyArray(make());
-    double total = 0;
-    for (auto _ : state) {
-        if (pages == Pages::fresh) release_free_pages();
+    // The plug-in's host calls, as it makes them: the call, the copy of the
+    // result's values, the release of the result.
+    double time_host_calls() {
         const auto begin = Clock::now();
-        mxArray* output = make();
-        const auto end = Clock::now();
-        mxDestroyArray(output);
-        state.SetIterationTime(seconds(begin, end));
-        total += seconds(begin, end);
-    }
-    set_counters(state, d, total);
-}
-
-void run_host_calls(benchmark::State& state, Kind kind, Size size) {
-    Dataset& d = dataset(kind, size);
-    use_pages(Pages::touched);
-    const std::size_t n = static_cast<std::size_t>(size.n);
-    std::vector<double> copy(n * n + 8 * n);
-    auto one_round = [&] {
         for (const char* function : host_functions) {
-            const std::size_t count = d.host_calls[function];
+            const std::size_t count = d_.host_calls[function];
             if (count == 0) continue;
-            const std::vector<mxArray*>& arguments = d.call->arguments(function);
+            const std::vector<mxArray*>& arguments = d_.call->arguments(function);
             auto** argv = const_cast<mxArray**>(arguments.data());
             for (std::size_t c = 0; c < count; ++c) {
                 mxArray* result = nullptr;
                 mexCallMATLABWithObject(1, &result, static_cast<int>(arguments.size()), argv, function);
-                std::memcpy(copy.data(), mxGetPr(result), sizeof(double) * mxGetNumberOfElements(result));
+                std::memcpy(copy_.data(), mxGetPr(result), sizeof(double) * mxGetNumberOfElements(result));
                 mxDestroyArray(result);
             }
         }
-    };
-    one_round();
-    double total = 0;
-    for (auto _ : state) {
-        const auto begin = Clock::now();
-        one_round();
-        const auto end = Clock::now();
-        state.SetIterationTime(seconds(begin, end));
-        total += seconds(begin, end);
+        return seconds(begin, Clock::now());
     }
-    set_counters(state, d, total);
-    state.counters["host_calls"] = double(d.host_call_total);
-    state.counters["ns_per_host_call"] = total / double(state.iterations()) * 1e9 / double(d.host_call_total);
-}
 
-// ---- the physical limit -----------------------------------------------------------
+    Dataset& d_;
+    Pages pages_;
+    std::int64_t columns_;
+    std::optional<Arrays> resident_;  // store and csort output, touched rounds
+    std::vector<std::int64_t> next_;
+    std::vector<double> copy_;
+    std::size_t peak_ = 0;
+    bool same_ = true;
+    std::string failure_;
+};
 
-void run_store(benchmark::State& state, Kind kind, Size size, Pages pages) {
+void run_round(benchmark::State& state, Kind kind, Size size, Pages pages) {
     Dataset& d = dataset(kind, size);
-    use_pages(pages);
-    const auto columns = static_cast<std::int64_t>(d.matrix.columns);
-    const std::int64_t* layout = d.matrix.p.data();
-    std::optional<Arrays> resident;
-    if (pages == Pages::touched) {
-        resident.emplace(d.entries, columns);
-        store(layout, columns, resident->p(), resident->i(), resident->x());
-    }
-    double total = 0;
+    Round round(d, pages);
+    double total[method_count] = {};
     for (auto _ : state) {
-        if (pages == Pages::fresh) {
-            release_free_pages();
-            const auto begin = Clock::now();
-            Arrays arrays(d.entries, columns);
-            store(layout, columns, arrays.p(), arrays.i(), arrays.x());
-            benchmark::DoNotOptimize(arrays.x());
-            const auto end = Clock::now();
-            state.SetIterationTime(seconds(begin, end));
-            total += seconds(begin, end);
-        } else {
-            const auto begin = Clock::now();
-            store(layout, columns, resident->p(), resident->i(), resident->x());
-            benchmark::DoNotOptimize(resident->x());
-            benchmark::ClobberMemory();
-            const auto end = Clock::now();
-            state.SetIterationTime(seconds(begin, end));
-            total += seconds(begin, end);
+        double plugin_seconds = 0;
+        for (int m = 0; m < method_count; ++m) {
+            const auto method = static_cast<Method>(m);
+            if (!round.runs(method)) continue;
+            const double t = round.time(method);
+            total[m] += t;
+            if (method == plugin_call) plugin_seconds = t;
         }
+        state.SetIterationTime(plugin_seconds);
     }
-    set_counters(state, d, total);
+    if (!round.error().empty()) {
+        state.SkipWithError(round.error().c_str());
+        return;
+    }
+    const double calls = static_cast<double>(state.iterations());
+    const double entries = static_cast<double>(d.entries);
+    for (int m = 0; m < method_count; ++m)
+        if (round.runs(static_cast<Method>(m))) state.counters[std::string(method_names[m]) + "_us"] = total[m] / calls * 1e6;
+    const double p = total[plugin_call];
+    auto ratio = [&](double a, double b) { return a > 0 && b > 0 ? a / b : 0.0; };
+    const double own = p - total[hostcalls] - total[create];  // the plug-in's own share
+    state.counters["entries"] = entries;
+    state.counters["ns_per_entry"] = p / calls * 1e9 / entries;
+    state.counters["GB_per_s"] = d.output_bytes / (p / calls) * 1e-9;
+    state.counters["own_ns_per_entry"] = own / calls * 1e9 / entries;
+    state.counters["store_ns_per_entry"] = total[store_loop] / calls * 1e9 / entries;
+    state.counters["eigen_x"] = ratio(total[eigen], p);          // setFromTriplets ÷ plug-in
+    state.counters["csort_x"] = ratio(total[csort], p);          // counting sort ÷ plug-in
+    state.counters["store_x"] = ratio(p, total[store_loop]);     // plug-in ÷ store loop
+    state.counters["own_eigen_x"] = ratio(total[eigen], own);
+    state.counters["own_csort_x"] = ratio(total[csort], own);
+    state.counters["own_store_x"] = ratio(own, total[store_loop]);
+    state.counters["host_share"] = total[hostcalls] / p;
+    state.counters["create_share"] = total[create] / p;
+    if (round.runs(uniform)) state.counters["uniform_x"] = ratio(total[uniform], p);  // equal widths ÷ adapted mesh
+    state.counters["host_calls"] = static_cast<double>(d.host_call_total);
+    state.counters["peak_MB"] = static_cast<double>(round.peak()) * 1e-6;
+    state.counters["output_MB"] = d.output_bytes * 1e-6;
+    state.counters["scratch_MB"] = d.scratch_bytes * 1e-6;
 }
-
-// ---- triplets -------------------------------------------------------------------
-
-const std::vector<Triplet>& triplets(Dataset& d) {
-    if (d.triplets.empty()) d.triplets = triplets_by_row(d.matrix);
-    return d.triplets;
-}
-
-void run_counting_sort(benchmark::State& state, Kind kind, Size size, Pages pages) {
-    Dataset& d = dataset(kind, size);
-    const std::vector<Triplet>& t = triplets(d);
-    use_pages(pages);
-    const auto columns = static_cast<std::int64_t>(d.matrix.columns);
-    std::optional<Arrays> resident;
-    std::vector<std::int64_t> next(columns + 1);
-    if (pages == Pages::touched) {
-        resident.emplace(d.entries, columns);
-        counting_sort(t, columns, resident->p(), resident->i(), resident->x(), next.data());
-    }
-    double total = 0;
-    bool same = true;
-    for (auto _ : state) {
-        if (pages == Pages::fresh) {
-            release_free_pages();
-            const auto begin = Clock::now();
-            Arrays arrays(d.entries, columns);
-            counting_sort(t, columns, arrays.p(), arrays.i(), arrays.x(), next.data());
-            const auto end = Clock::now();
-            same = same && same_entries(d.matrix, arrays.p(), arrays.i(), arrays.x());
-            state.SetIterationTime(seconds(begin, end));
-            total += seconds(begin, end);
-        } else {
-            const auto begin = Clock::now();
-            counting_sort(t, columns, resident->p(), resident->i(), resident->x(), next.data());
-            benchmark::ClobberMemory();
-            const auto end = Clock::now();
-            state.SetIterationTime(seconds(begin, end));
-            total += seconds(begin, end);
-        }
-    }
-    if (resident) same = same_entries(d.matrix, resident->p(), resident->i(), resident->x());
-    if (!same) state.SkipWithError("the counting sort does not reproduce the plug-in's matrix");
-    set_counters(state, d, total);
-}
-
-void run_eigen(benchmark::State& state, Kind kind, Size size, Pages pages) {
-    Dataset& d = dataset(kind, size);
-    const std::vector<Triplet>& t = triplets(d);
-    use_pages(pages);
-    const auto rows = static_cast<std::int64_t>(d.matrix.rows);
-    const auto columns = static_cast<std::int64_t>(d.matrix.columns);
-    if (pages == Pages::touched) {
-        EigenMatrix warm(rows, columns);
-        warm.setFromTriplets(t.begin(), t.end());
-    }
-    double total = 0;
-    bool same = true;
-    for (auto _ : state) {
-        if (pages == Pages::fresh) release_free_pages();
-        std::optional<EigenMatrix> matrix;
-        const auto begin = Clock::now();
-        matrix.emplace(rows, columns);
-        matrix->setFromTriplets(t.begin(), t.end());
-        const auto end = Clock::now();
-        same = same && matrix->isCompressed() &&
-               same_entries(d.matrix, matrix->outerIndexPtr(), matrix->innerIndexPtr(), matrix->valuePtr());
-        state.SetIterationTime(seconds(begin, end));
-        total += seconds(begin, end);
-    }
-    if (!same) state.SkipWithError("setFromTriplets does not reproduce the plug-in's matrix");
-    set_counters(state, d, total);
-}
-
-// ---- registration -----------------------------------------------------------------
 
 const Size sizes[] = {{2, 100, 4}, {10, 100, 4}, {10, 1000, 4}, {50, 200, 4}, {100, 100, 5}, {4, 10000, 4}};
 // For the time per entry across N, cyclemat only.
 const Size scaling_sizes[] = {{4, 100, 4}, {4, 1000, 4}, {10, 10000, 4}};
 
-template <class Function>
-void add(const std::string& name, Function function) {
-    benchmark::RegisterBenchmark(name.c_str(), function)->UseManualTime()->Unit(benchmark::kMicrosecond);
+void add(Kind kind, Size size) {
+    for (Pages pages : {Pages::fresh, Pages::touched}) {
+        const std::string name_ = std::string(name(kind)) + "/" + label(size) + "/" + name(pages);
+        benchmark::RegisterBenchmark(name_.c_str(), [=](benchmark::State& s) { run_round(s, kind, size, pages); })
+            ->UseManualTime()
+            ->Unit(benchmark::kMicrosecond);
+    }
 }
 
 void register_all() {
     for (const Size& size : sizes)
-        for (Kind kind : kinds) {
-            const std::string prefix = std::string(name(kind)) + "/" + label(size) + "/";
-            for (Pages pages : {Pages::fresh, Pages::touched}) {
-                const std::string suffix = std::string("/") + name(pages);
-                add(prefix + "plugin" + suffix, [=](benchmark::State& s) { run_plugin(s, kind, size, pages); });
-                add(prefix + "create" + suffix, [=](benchmark::State& s) { run_create(s, kind, size, pages); });
-                add(prefix + "store" + suffix, [=](benchmark::State& s) { run_store(s, kind, size, pages); });
-                add(prefix + "csort" + suffix, [=](benchmark::State& s) { run_counting_sort(s, kind, size, pages); });
-                add(prefix + "eigen" + suffix, [=](benchmark::State& s) { run_eigen(s, kind, size, pages); });
-            }
-            add(prefix + "hostcalls/touched", [=](benchmark::State& s) { run_host_calls(s, kind, size); });
-        }
-    for (const Size& size : scaling_sizes) {
-        const Kind kind = Kind::cyclemat;
-        const std::string prefix = std::string(name(kind)) + "/" + label(size) + "/";
-        for (Pages pages : {Pages::fresh, Pages::touched}) {
-            const std::string suffix = std::string("/") + name(pages);
-            add(prefix + "plugin" + suffix, [=](benchmark::State& s) { run_plugin(s, kind, size, pages); });
-            add(prefix + "store" + suffix, [=](benchmark::State& s) { run_store(s, kind, size, pages); });
-        }
-        add(prefix + "hostcalls/touched", [=](benchmark::State& s) { run_host_calls(s, kind, size); });
-    }
+        for (Kind kind : kinds) add(kind, size);
+    for (const Size& size : scaling_sizes) add(Kind::cyclemat, size);
 }
 
 }  // namespace
 }  // namespace colljac_bench
 
 int main(int argc, char** argv) {
+    int kept = 1;
+    for (int k = 1; k < argc; ++k) {
+        const std::string argument = argv[k];
+        if (argument.rfind("--methods=", 0) == 0) {
+            if (!colljac_bench::select_methods(argument.substr(10))) {
+                std::fprintf(stderr, "--methods: a comma-separated list of plugin (required), create, hostcalls, "
+                                     "store, csort, eigen, uniform\n");
+                return 1;
+            }
+        } else {
+            argv[kept++] = argv[k];
+        }
+    }
+    argc = kept;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     colljac_bench::register_all();

@@ -193,7 +193,7 @@ void register_host_functions(int n) {
     });
 }
 
-Call::Call(Kind kind, Size size) {
+Call::Call(Kind kind, Size size, bool uniform) {
     const Size mesh = mesh_of(kind, size);
     const int n = mesh.n, N = mesh.N, m = mesh.m;
     const std::size_t P = static_cast<std::size_t>(N) * m + 1;
@@ -220,7 +220,8 @@ Call::Call(Kind kind, Size size) {
     }
     // An adapted mesh: widths vary from interval to interval.
     std::vector<double> widths(N);
-    for (int i = 0; i < N; ++i) widths[i] = (1.0 + 0.5 * std::sin(2.0 * pi * (i + 0.5) / N)) / N;
+    for (int i = 0; i < N; ++i)
+        widths[i] = uniform ? 1.0 / N : (1.0 + 0.5 * std::sin(2.0 * pi * (i + 0.5) / N)) / N;
     // A closed curve through the mesh points.
     std::vector<double> state(G);
     for (std::size_t j = 0; j < P; ++j)

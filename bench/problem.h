@@ -35,7 +35,8 @@ void register_host_functions(int n);
 // One call's inputs, owned here.
 class Call {
 public:
-    Call(Kind kind, Size size);
+    // `uniform`: every interval of the same width (an adapted mesh otherwise).
+    Call(Kind kind, Size size, bool uniform = false);
     const std::vector<const mxArray*>& inputs() const { return inputs_; }
 
     // The arguments the plug-in passes to each named host function, so that

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Where the time of one benchmark goes: builds the same Release code with
+# debug information (build-bench/profile), samples it with perf (the
+# cpu-clock software event: this machine offers no hardware counters) and
+# prints the time by library and function, then the plug-in's hot source
+# lines.
+#   bash bench/profile.sh 'cyclemat/10x100x4/plugin/touched' [seconds]
+# Without perf, falls back to callgrind (instructions, not time).
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=${COLLJAC_BENCH_BUILD:-$root/build-bench}/profile
+filter=${1:?"usage: bench/profile.sh <benchmark filter> [seconds]"}
+seconds=${2:-3}
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS=-g \
+  -DCOLLJAC_BUILD_BENCH=ON -DCOLLJAC_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" -j8 --target colljac_bench >/dev/null
+bench=("$build/bench/colljac_bench" "--benchmark_filter=$filter" "--benchmark_min_time=$seconds")
+data=$build/perf-$(echo "$filter" | tr -c 'A-Za-z0-9_\n' '_').data
+if perf record -e cpu-clock -F 5000 -o "$data" -- "${bench[@]}" >/dev/null 2>&1; then
+  echo "## $filter: time by library and function (perf, cpu-clock)"
+  perf report -i "$data" --no-children --sort dso,symbol --percent-limit 0.7 2>/dev/null |
+    grep -E '^ +[0-9]' | sed -E 's/ +$//' | cut -c1-150
+  echo
+  echo "## hot source lines of the plug-in (share of its own samples)"
+  perf annotate -i "$data" --stdio -l colljac::assemble 2>/dev/null |
+    grep -E '^ +[0-9]+\.[0-9]+ +[A-Za-z_]+\.(cpp|h):[0-9]+' | sort -rn | head -12
+else
+  out=$build/callgrind.out
+  valgrind --tool=callgrind --callgrind-out-file="$out" "${bench[@]/--benchmark_min_time=$seconds/--benchmark_min_time=0}" >/dev/null 2>&1
+  callgrind_annotate "$out" | head -40
+fi
