@@ -10,6 +10,9 @@
 //     its inputs give (the message naming the input or field), the host
 //     function's own error, "<plugin>:badResult" for a bad host result, or
 //     the host's out-of-memory error when the armed allocation failed;
+//   - every host call gets the arguments the call contract fixes (the
+//     call's own host values, the state as a column of dim values, time 0,
+//     each parameter value as a scalar, the truncated parameter numbers);
 //   - no host function is called after one has failed.
 // A violation prints what was called and aborts, which the fuzzer reports.
 #include "fuzz_call.h"
@@ -18,9 +21,11 @@
 
 #include <dlfcn.h>
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <memory>
@@ -50,6 +55,10 @@ struct HostSession {
     std::string expected_id;      // the error that must end the call then
     std::size_t calls_after_end = 0;
     std::string log;
+    // With valid inputs, every host call's arguments are checked against them.
+    const std::vector<const mxArray*>* inputs = nullptr;
+    bool check_arguments = false;
+    colljac_small::Dims dims;
 };
 
 HostSession session;
@@ -75,6 +84,63 @@ void finding(const char* format, ...) {
     std::abort();
 }
 
+bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// The values of a real dense double argument, or nothing.
+std::vector<double> doubles_of(const mxArray* a) {
+    if (a == nullptr || !mxIsDouble(a) || mxIsComplex(a) || mxIsSparse(a)) return {};
+    const double* p = mxGetPr(a);
+    return std::vector<double>(p, p + mxGetNumberOfElements(a));
+}
+
+// Parameter numbers as the host receives them: truncated toward zero.
+bool truncated_numbers(const mxArray* argument, const mxArray* field) {
+    const std::vector<double> got = doubles_of(argument), raw = doubles_of(field);
+    if (argument == nullptr || got.size() != raw.size()) return false;
+    for (std::size_t k = 0; k < got.size(); ++k)
+        if (!same_bits(got[k] + 0.0, std::trunc(raw[k]) + 0.0)) return false;
+    return true;
+}
+
+const mxArray* record_field(const std::vector<const mxArray*>& inputs, int number) {
+    const std::size_t at = kind == Kind::torusmat ? 7 : 6;
+    const mxArray* record = inputs[at];
+    return number < mxGetNumberOfFields(record) ? mxGetFieldByNumber_730(record, 0, number) : nullptr;
+}
+
+// The arguments the call contract fixes for each host function.
+void check_arguments(const std::string& function, int nrhs, mxArray* const prhs[]) {
+    const std::vector<const mxArray*>& in = *session.inputs;
+    const bool torus = kind == Kind::torusmat;
+    const mxArray* param_list = in[torus ? 8 : 7];
+    const mxArray* jacobian_ref = in[torus ? 9 : 8];
+    auto wrong = [&](const char* what) {
+        finding("host function \"%s\" received %s (%d arguments)", function.c_str(), what, nrhs);
+    };
+    if (nrhs < 3 || prhs[0] != in[0]) wrong("another system_ref than input 1");
+    if (static_cast<std::int64_t>(doubles_of(prhs[2]).size()) != session.dims.n || mxGetN(prhs[2]) != 1)
+        wrong("a state that is not a column of dim doubles");
+    if (function == "feval") {
+        const std::vector<double> params = doubles_of(in[2]);
+        if (static_cast<std::size_t>(nrhs) != 3 + params.size()) wrong("not 3 + K arguments");
+        const std::vector<double> time = doubles_of(prhs[1]);
+        if (time.size() != 1 || time[0] != 0.0) wrong("a time that is not the scalar 0");
+        for (std::size_t k = 0; k < params.size(); ++k) {
+            const std::vector<double> p = doubles_of(prhs[3 + k]);
+            if (p.size() != 1 || !same_bits(p[0], params[k])) wrong("a parameter scalar unlike param_values");
+        }
+        return;
+    }
+    const bool branch = function == "cjacbr";
+    if (nrhs != (branch ? 6 : 5)) wrong("the wrong number of arguments");
+    const mxArray* reference = function == "cjac" ? jacobian_ref : in[10];
+    if (prhs[1] != reference) wrong("another jacobian_ref or param_jacobian_ref than the call's");
+    if (prhs[3] != param_list) wrong("another param_list than the call's");
+    if (!truncated_numbers(prhs[4], record_field(in, 11))) wrong("an active column unlike active_params truncated");
+    if (branch && !truncated_numbers(prhs[5], record_field(in, 86)))
+        wrong("a branch column unlike branch_params truncated");
+}
+
 bool acceptable(const mxArray* result, std::int64_t needed) {
     return result != nullptr && mxIsDouble(result) && !mxIsComplex(result) && !mxIsSparse(result) &&
            static_cast<std::int64_t>(mxGetNumberOfElements(result)) >= needed;
@@ -95,6 +161,7 @@ void host_function(const std::string& function, mxArray* plhs[], int nrhs, mxArr
         session.script != nullptr && call < session.script->size() ? (*session.script)[call] : 0;
     const std::int64_t needed = colljac_small::needed_values(function, nrhs, prhs);
     if (needed < 0) finding("host function \"%s\" called with %d malformed arguments", function.c_str(), nrhs);
+    if (session.check_arguments) check_arguments(function, nrhs, prhs);
     session.log += "\n  " + function + " (action " + std::to_string(action % 24) + ")";
     const auto count = static_cast<std::size_t>(needed);
     std::vector<double> values = colljac_small::host_values(function, nrhs, prhs, needed);
@@ -241,6 +308,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
         session = HostSession{};
         session.script = &f.host_script;
+        session.inputs = &inputs;
+        session.check_arguments = culprits.empty();
+        session.dims = colljac_fuzz::implied_dims(kind, inputs);
         standin::fail_allocation_at(f.fail_allocation);
         standin::CallResult result = plugin()->call(inputs, f.nlhs);
         const bool allocation_failed = f.fail_allocation != 0 && standin::allocation_count() >= f.fail_allocation;
