@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Where the time of one benchmark goes: builds the same Release code with
-# debug information (build-bench/profile), samples it with perf (the
-# cpu-clock software event: this machine offers no hardware counters) and
-# prints the time by library and function, then the plug-in's hot source
-# lines.
-#   bash bench/profile.sh 'cyclemat/10x100x4/plugin/touched' [seconds]
+# Where the time of a plug-in call goes: builds the same Release code with
+# debug information (build-bench/profile), runs only the plug-in calls of
+# the chosen benchmarks under perf (the cpu-clock software event: this
+# machine offers no hardware counters) and prints the time by library and
+# function, then the plug-in's hot source lines.
+#   bash bench/profile.sh 'cyclemat/10x100x4/touched' [seconds]
 # Without perf, falls back to callgrind (instructions, not time).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -14,7 +14,7 @@ seconds=${2:-3}
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS=-g \
   -DCOLLJAC_BUILD_BENCH=ON -DCOLLJAC_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" -j8 --target colljac_bench >/dev/null
-bench=("$build/bench/colljac_bench" "--benchmark_filter=$filter" "--benchmark_min_time=$seconds")
+bench=("$build/bench/colljac_bench" "--benchmark_filter=$filter" "--benchmark_min_time=$seconds" --methods=plugin)
 data=$build/perf-$(echo "$filter" | tr -c 'A-Za-z0-9_\n' '_').data
 if perf record -e cpu-clock -F 5000 -o "$data" -- "${bench[@]}" >/dev/null 2>&1; then
   echo "## $filter: time by library and function (perf, cpu-clock)"

@@ -8,21 +8,37 @@
 ##   build-octave/octave/mex)
 1;
 
-function t = median_time (action, rounds)
-  action ();                       # warm-up: the output's memory is resident
-  times = zeros (rounds, 1);
-  for k = 1:rounds
-    tic;
-    action ();
-    times(k) = toc;
-  endfor
-  t = median (times);
-endfunction
-
-function repeat_call (call, count)
+## Seconds per call of one host function, called as the plug-ins call it,
+## less the cost of the loop around it.
+function t = host_call_cost (name, f, A, B, x)
+  jac = @(t, x, p1, p2) A;
+  pjac = @(t, x, p1, p2) B;
+  plist = {0.3, -0.2};
+  count = 200;
+  tic;
   for k = 1:count
-    call ();
   endfor
+  empty = toc;
+  tic;
+  switch (name)
+    case "feval"
+      for k = 1:count
+        y = feval (f, 0, x, 0.3, -0.2);
+      endfor
+    case "cjac"
+      for k = 1:count
+        y = cjac (f, jac, x, plist, 1);
+      endfor
+    case "cjacp"
+      for k = 1:count
+        y = cjacp (f, pjac, x, plist, 1);
+      endfor
+    case "cjacbr"
+      for k = 1:count
+        y = cjacbr (f, pjac, x, plist, 1, 2);
+      endfor
+  endswitch
+  t = (toc - empty) / count;
 endfunction
 
 function v = wave (count, scale, offset)
@@ -87,7 +103,7 @@ function counts = host_calls (name, N, m)
     case {"flipmat", "branchmat"}
       counts = [0, points, 0, 0];
     case "torusmat"
-      counts = [0, 2 * max (1, floor (N / 2)) * m, 0, 0];
+      counts = [0, 2 * max(1, floor(N / 2)) * m, 0, 0];
     case "branchmat_full"
       counts = [points, points, 0, points];
   endswitch
@@ -95,7 +111,7 @@ endfunction
 
 ## cyclemat's matrix (one active parameter) from triplets: the host
 ## functions at every collocation point, then sparse (i, j, v).
-function S = cyclemat_by_triplets (args)
+function [S, t_sparse] = cyclemat_by_triplets (args)
   [f, state, params, T, record, plist, jac, pjac] = deal (args{[1 2 3 4 7 8 9 11]});
   n = record.dim; N = record.mesh_intervals; m = record.colloc_points;
   G = record.coord_count; R = G - n; mn = m * n;
@@ -116,6 +132,7 @@ function S = cyclemat_by_triplets (args)
       Fp(:, c, i) = cjacp (f, pjac, x, plist, active);
     endfor
   endfor
+  start = tic;
   # Blocks: (l, c, k, j, i) = D(r, q) / h_i - (L_j(tau_c) J_c(l, k)) T.
   Jp = permute (Jall, [1 3 2 5 4]);             # (l, c, k, 1, i)
   W = reshape (L.', [1, m, 1, m + 1]);          # (1, c, 1, j)
@@ -137,6 +154,7 @@ function S = cyclemat_by_triplets (args)
   J = [cols(:); b; R + b; phase_cols(:); G * ones(nnz (kp), 1); (G + 1) * ones(nnz (kq), 1)];
   Vv = [V(:); ones(n, 1); -ones(n, 1); phase_vals(:); period(kp); param(kq)];
   S = sparse (I + 1, J + 1, Vv, G + 1, G + 2);
+  t_sparse = toc (start);
 endfunction
 
 more off;
@@ -151,6 +169,9 @@ addpath (mexdir);
 rounds = 5;
 plugins = {"cyclemat", "cyclemat_wide", "foldmat", "flipmat", "torusmat", "branchmat", "branchmat_full"};
 sizes = [2 100 4; 10 100 4; 10 1000 4; 50 200 4];
+if (! isempty (getenv ("COLLJAC_OCTAVE_BENCH_QUICK")))
+  sizes = [2 20 4; 10 20 4];
+endif
 names = {"feval", "cjac", "cjacp", "cjacbr"};
 
 printf ("Octave %s, plug-ins from %s; medians of %d rounds.\n\n", version (), mexdir, rounds);
@@ -165,49 +186,45 @@ for s = 1:rows (sizes)
     name = plugins{p};
     [args, record] = plugin_inputs (name, n, N, m, A, B);
     plugin = str2func (name);
-    S = plugin (args{:});
-    t_call = median_time (@() plugin (args{:}), rounds);
-    # One host call of each kind, at a state of the problem, timed in bulk.
-    x = args{2}(1:n);
-    f = args{1};
-    jac = @(t, x, p1, p2) A;
-    pjac = @(t, x, p1, p2) B;
-    calls = {@() feval(f, 0, x, 0.3, -0.2), @() cjac(f, jac, x, {0.3, -0.2}, 1), ...
-             @() cjacp(f, pjac, x, {0.3, -0.2}, 1), @() cjacbr(f, pjac, x, {0.3, -0.2}, 1, 2)};
+    S = plugin (args{:});          # warm-up: the output's memory is resident
+    # Round by round, the call and then its host calls made alone, so that
+    # each share compares times taken moments apart.
     counts = host_calls (name, N, m);
-    # The loop and the extra anonymous-function layer, taken off each host call.
-    empty = @() [];
-    overhead = median_time (@() repeat_call (empty, 200), 3) / 200;
-    host = 0;
-    for q = 1:4
-      if (counts(q) == 0)
-        continue;
+    t_call = host = t_trip = t_sparse = zeros (rounds, 1);
+    for r = 1:rounds
+      tic;
+      S = plugin (args{:});
+      t_call(r) = toc;
+      for q = find (counts)
+        host(r) += counts(q) * host_call_cost (names{q}, args{1}, A, B, args{2}(1:n));
+      endfor
+      if (strcmp (name, "cyclemat"))
+        tic;
+        [T, t_sparse(r)] = cyclemat_by_triplets (args);
+        t_trip(r) = toc;
       endif
-      reps = 200;
-      call = calls{q};
-      t = median_time (@() repeat_call (call, reps), 3) / reps - overhead;
-      host += counts(q) * t;
     endfor
-    own = t_call - host;
-    printf ("| %s | %dx%dx%d | %d | %.3f | %d | %.1f | %.0f %% | %.3f | %.2f |\n", name, n, N, m, nnz (S),
-            1e3 * t_call, sum (counts), 1e6 * host / sum (counts), 100 * host / t_call, 1e3 * own,
-            1e9 * own / nnz (S));
+    own = median (t_call - host);
+    printf ("| %s | %dx%dx%d | %d | %.3f | %d | %.1f | %.0f %% | %.3f | %.0f |\n", name, n, N, m, nnz (S),
+            1e3 * median (t_call), sum (counts), 1e6 * median (host) / sum (counts),
+            100 * median (host ./ t_call), 1e3 * own, 1e9 * own / nnz (S));
     if (strcmp (name, "cyclemat"))
-      t_trip = median_time (@() cyclemat_by_triplets (args), rounds);
-      T = cyclemat_by_triplets (args);
       if (isequal (size (T), size (S)) && nnz (T) == nnz (S) && all (all (T == S)))
         agreement = "identical";
       else
         agreement = sprintf ("max |difference| %.3g", full (max (max (abs (T - S)))));
       endif
-      triplet_rows{end + 1} = sprintf ("| %dx%dx%d | %d | %.3f | %.3f | %.1f | %s |", n, N, m, nnz (S),
-                                       1e3 * t_call, 1e3 * t_trip, t_trip / t_call, agreement);
+      triplet_rows{end + 1} = sprintf ("| %dx%dx%d | %d | %.3f | %.3f | %.2f | %.3f | %.1f | %s |", n, N, m,
+                                       nnz (S), 1e3 * median (t_call), 1e3 * median (t_trip),
+                                       median (t_trip ./ t_call), 1e3 * median (t_sparse),
+                                       median (t_sparse ./ (t_call - host)), agreement);
     endif
   endfor
 endfor
 
 printf ("\n### Octave: cyclemat against sparse (i, j, v) on the same host-function values\n\n");
-printf ("Both include the host calls at every collocation point.\n\n");
-printf ("| n×N×m | entries | plug-in ms | vectorised Octave ms | ratio | matrices |\n");
-printf ("|---|--:|--:|--:|--:|---|\n");
+printf ("Both make the host calls at every collocation point; the vectorised code's triplet and sparse ()\n");
+printf ("part is then set against the plug-in's own share (its call less its host calls).\n\n");
+printf ("| n×N×m | entries | plug-in ms | vectorised Octave ms | ratio | of which triplets + sparse () ms | ÷ plug-in's own share | matrices |\n");
+printf ("|---|--:|--:|--:|--:|--:|--:|---|\n");
 printf ("%s\n", triplet_rows{:});
