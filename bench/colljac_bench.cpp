@@ -26,6 +26,7 @@
 #include "problem.h"
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -55,6 +56,12 @@ const standin::Plugin& plugin(Kind kind) {
 }
 
 const char* const host_functions[] = {"feval", "cjac", "cjacp", "cjacbr"};
+
+long minor_faults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
 
 // One plug-in's call for one size, and its matrix. Benchmarks run in the
 // order they are registered, the two of one (plug-in, size) together, so
@@ -206,6 +213,8 @@ public:
     }
 
     std::size_t peak() const { return peak_; }
+    // Pages faulted in during the plug-in's calls so far.
+    double faults() const { return static_cast<double>(faults_); }
     // Empty when every method reproduced the plug-in's matrix.
     std::string error() const {
         if (!failure_.empty()) return failure_;
@@ -216,10 +225,14 @@ private:
     double time_plugin(const Call& call, bool track_peak) {
         const std::size_t base = live_bytes();
         reset_peak();
+        const long faults = minor_faults();
         const auto begin = Clock::now();
         standin::CallResult result = plugin(d_.kind).call(call.inputs());
         const auto end = Clock::now();
-        if (track_peak) peak_ = std::max(peak_, peak_bytes() - base);
+        if (track_peak) {
+            peak_ = std::max(peak_, peak_bytes() - base);
+            faults_ += minor_faults() - faults;
+        }
         if (!result.ok) failure_ = result.error_id + ": " + result.error_message;
         return seconds(begin, end);
     }
@@ -250,6 +263,7 @@ private:
     std::vector<std::int64_t> next_;
     std::vector<double> copy_;
     std::size_t peak_ = 0;
+    long faults_ = 0;
     bool same_ = true;
     std::string failure_;
 };
@@ -295,6 +309,8 @@ void run_round(benchmark::State& state, Kind kind, Size size, Pages pages) {
     state.counters["create_share"] = total[create] / p;
     if (round.runs(uniform)) state.counters["uniform_x"] = ratio(total[uniform], p);  // equal widths ÷ adapted mesh
     state.counters["host_calls"] = static_cast<double>(d.host_call_total);
+    // Per call: shows whether the output landed in new or resident pages.
+    state.counters["page_faults"] = round.faults() / calls;
     state.counters["peak_MB"] = static_cast<double>(round.peak()) * 1e-6;
     state.counters["output_MB"] = d.output_bytes * 1e-6;
     state.counters["scratch_MB"] = d.scratch_bytes * 1e-6;

@@ -63,14 +63,17 @@ def main(path):
       f"load average at the start {load_avg}; medians of {context['rounds']} repetitions.\n")
 
     w("### Plug-in calls\n")
-    w("| plug-in | n×N×m | entries | host calls | new output: ms | ns/entry | GB/s | resident: ms | ns/entry "
-      "| GB/s | peak MB | peak ÷ (1.1·output + scratch) |")
-    w("|---|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|")
+    w("Page faults per call show where the output landed: in new pages (one fault per 4 KiB page) or in "
+      "resident ones.\n")
+    w("| plug-in | n×N×m | entries | host calls | new output: ms | ns/entry | GB/s | page faults | resident: ms "
+      "| ns/entry | GB/s | page faults | peak MB | peak ÷ (1.1·output + scratch) |")
+    w("|---|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|")
     for kind, size, f, t in rows(med, MAIN_SIZES):
         bound = 1.1 * t["output_MB"] + t["scratch_MB"]
         w(f"| {kind} | {size} | {t['entries']:.0f} | {t['host_calls']:.0f} | {fmt(f['plugin_us'] / 1e3, 3)} "
-          f"| {fmt(f['ns_per_entry'])} | {fmt(f['GB_per_s'])} | {fmt(t['plugin_us'] / 1e3, 3)} "
-          f"| {fmt(t['ns_per_entry'])} | {fmt(t['GB_per_s'])} | {fmt(t['peak_MB'])} | {fmt(t['peak_MB'] / bound, 3)} |")
+          f"| {fmt(f['ns_per_entry'])} | {fmt(f['GB_per_s'])} | {f.get('page_faults', 0):.0f} "
+          f"| {fmt(t['plugin_us'] / 1e3, 3)} | {fmt(t['ns_per_entry'])} | {fmt(t['GB_per_s'])} "
+          f"| {t.get('page_faults', 0):.0f} | {fmt(t['peak_MB'])} | {fmt(t['peak_MB'] / bound, 3)} |")
     w("")
 
     w("### Output in resident memory\n")
