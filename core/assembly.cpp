@@ -106,6 +106,7 @@ public:
           parameter_values_(variant.parameter_columns * mesh.R) {}
 
     void run() {
+        find_derivative_nonzeros();
         const std::int64_t intervals = v_.copies * mesh_.N;
         for (std::int64_t I = 0; I < intervals; ++I) {
             const std::int64_t i = I % mesh_.N;
@@ -157,14 +158,42 @@ private:
 
     // S = D / h for the interval's width; consecutive intervals of equal
     // width (bit for bit) share it.
+    //
+    // D is mostly structural zeros (δ_lk). Where D is ±0 and h is neither 0
+    // nor NaN, S is a zero whose sign cannot show: a block value is S − p,
+    // which is −p for p ≠ 0 and a skipped zero for p = ±0. So those entries
+    // stay +0 and only the non-zeros of D are divided.
     void scale_derivatives(double h) {
         if (scaled_valid_ && h == scaled_width_ && std::signbit(h) == std::signbit(scaled_width_)) return;
-        const std::int64_t count = scaled_.size();
         const double* D = mesh_.basis_derivatives;
         double* S = scaled_.data();
-        for (std::int64_t t = 0; t < count; ++t) S[t] = D[t] / h;
+        if (h != 0.0 && h == h && sparse_derivatives_) {
+            if (scaled_dense_) {  // a 0 or NaN width filled the zeros with NaN
+                for (std::int64_t t = 0; t < scaled_.size(); ++t) S[t] = 0.0;
+                scaled_dense_ = false;
+            }
+            const std::int64_t* nonzero = derivative_nonzeros_.data();
+            for (std::int64_t p = 0; p < derivative_nonzero_count_; ++p)
+                S[nonzero[p]] = D[nonzero[p]] / h;
+        } else {
+            for (std::int64_t t = 0; t < scaled_.size(); ++t) S[t] = D[t] / h;
+            scaled_dense_ = true;
+        }
         scaled_width_ = h;
         scaled_valid_ = h == h;  // a NaN width is rescaled every time, harmlessly
+    }
+
+    // Where D is not ±0; used when that is a small part of D.
+    void find_derivative_nonzeros() {
+        const std::int64_t count = scaled_.size();
+        const double* D = mesh_.basis_derivatives;
+        for (std::int64_t t = 0; t < count; ++t) derivative_nonzero_count_ += D[t] != 0.0;
+        sparse_derivatives_ = 4 * derivative_nonzero_count_ <= count;
+        if (!sparse_derivatives_) return;
+        derivative_nonzeros_ = host::Scratch<std::int64_t>(derivative_nonzero_count_);
+        std::int64_t p = 0;
+        for (std::int64_t t = 0; t < count; ++t)
+            if (D[t] != 0.0) derivative_nonzeros_[p++] = t;
     }
 
     // Local column q = j·n + k of the interval block:
@@ -249,6 +278,10 @@ private:
     host::Scratch<double> scaled_;     // S = D / h
     double scaled_width_ = 0.0;
     bool scaled_valid_ = false;
+    bool scaled_dense_ = true;  // every entry of S written by the last scaling
+    bool sparse_derivatives_ = false;
+    std::int64_t derivative_nonzero_count_ = 0;
+    host::Scratch<std::int64_t> derivative_nonzeros_;
     host::Scratch<double> column_;     // one block column
     host::Scratch<double> carry_;      // held-back columns of the shared mesh point
     host::Scratch<double> period_values_;
