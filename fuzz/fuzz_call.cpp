@@ -457,8 +457,13 @@ private:
                 return;
             }
             case Form::strided: {
+                // Interval i reads i·stride … i·stride + m·n − 1, the boundary
+                // rows N·stride … N·stride + n − 1: the farthest read decides.
                 if (!sizes_valid || !stride_.ok) return;
-                if (have < d.N * stride_.value + d.n) add("badStride", item.name);
+                std::int64_t needed = d.N * stride_.value + d.n;
+                if (d.N > 0 && (d.N - 1) * stride_.value + d.m * d.n > needed)
+                    needed = (d.N - 1) * stride_.value + d.m * d.n;
+                if (have < needed) add("badStride", item.name);
                 return;
             }
             case Form::parameters: {

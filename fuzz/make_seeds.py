@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Writes the seed corpus fuzz/corpus/<plugin>/ (the same seeds for every
-plug-in; the byte layout is described in fuzz_call.h)."""
+plug-in; the byte layout is described in fuzz_call.h). Other files there
+are inputs that fuzzing found worth keeping (short-stride: a border_stride
+shorter than an interval's rows, so that the intervals read farthest)."""
 import os
 import sys
 
