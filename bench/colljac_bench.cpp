@@ -63,6 +63,28 @@ long minor_faults() {
     return usage.ru_minflt;
 }
 
+enum Method { plugin_call, create, hostcalls, store_loop, csort, eigen, uniform, method_count };
+const char* const method_names[] = {"plugin", "create", "hostcalls", "store", "csort", "eigen", "uniform"};
+// --methods=plugin,store,… runs only those in each round (profiling one).
+bool selected[method_count] = {true, true, true, true, true, true, true};
+
+bool select_methods(const std::string& list) {
+    for (bool& s : selected) s = false;
+    std::size_t begin = 0;
+    while (begin <= list.size()) {
+        const std::size_t end = std::min(list.find(',', begin), list.size());
+        const std::string word = list.substr(begin, end - begin);
+        bool known = false;
+        for (int m = 0; m < method_count; ++m)
+            if (word == method_names[m]) selected[m] = known = true;
+        if (!known) return false;
+        begin = end + 1;
+    }
+    return selected[plugin_call];
+}
+
+bool method_selected(Method method) { return selected[method]; }
+
 // One plug-in's call for one size, and its matrix. Benchmarks run in the
 // order they are registered, the two of one (plug-in, size) together, so
 // one data set is alive at a time.
@@ -92,7 +114,7 @@ Dataset& dataset(Kind kind, Size size) {
     d->size = size;
     register_host_functions(size.n);
     d->call = std::make_unique<Call>(kind, size);
-    d->uniform_call = std::make_unique<Call>(kind, size, true);
+    if (method_selected(uniform)) d->uniform_call = std::make_unique<Call>(kind, size, true);
     standin::reset_host_call_counts();
     standin::CallResult result = plugin(kind).call(d->call->inputs());
     if (!result.ok)
@@ -110,29 +132,9 @@ Dataset& dataset(Kind kind, Size size) {
     const Size mesh = mesh_of(kind, size);
     const double mn = double(mesh.m) * mesh.n, columns = double(mesh.m + 1) * mesh.n;
     d->scratch_bytes = 8.0 * (mn * columns + mesh.m * double(mesh.n) * mesh.n + mn + mesh.n * mn + 3 * mn);
-    d->triplets = triplets_by_row(d->matrix);
+    if (method_selected(csort) || method_selected(eigen)) d->triplets = triplets_by_row(d->matrix);
     current = std::move(d);
     return *current;
-}
-
-enum Method { plugin_call, create, hostcalls, store_loop, csort, eigen, uniform, method_count };
-const char* const method_names[] = {"plugin", "create", "hostcalls", "store", "csort", "eigen", "uniform"};
-// --methods=plugin,store,… runs only those in each round (profiling one).
-bool selected[method_count] = {true, true, true, true, true, true, true};
-
-bool select_methods(const std::string& list) {
-    for (bool& s : selected) s = false;
-    std::size_t begin = 0;
-    while (begin <= list.size()) {
-        const std::size_t end = std::min(list.find(',', begin), list.size());
-        const std::string word = list.substr(begin, end - begin);
-        bool known = false;
-        for (int m = 0; m < method_count; ++m)
-            if (word == method_names[m]) selected[m] = known = true;
-        if (!known) return false;
-        begin = end + 1;
-    }
-    return selected[plugin_call];
 }
 
 // Runs the methods of one round and accumulates their times.

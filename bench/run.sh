@@ -14,7 +14,10 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCOLLJAC_BUILD_BENCH=ON
   -DCOLLJAC_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" -j8 --target colljac_bench >/dev/null
 mkdir -p "$results"
-"$build/bench/colljac_bench" \
+# The code measured: the commit, and whether the plug-ins' sources differ from it.
+commit=$(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo unknown)
+git -C "$root" diff --quiet HEAD -- core host plugins 2>/dev/null || commit="$commit+uncommitted"
+"$build/bench/colljac_bench" --benchmark_context=commit="$commit" \
   --benchmark_repetitions=5 --benchmark_report_aggregates_only=true --benchmark_min_time=0.05 \
   --benchmark_out="$results/colljac_bench.json" --benchmark_out_format=json "$@"
 python3 "$root/bench/summarize.py" "$results/colljac_bench.json" >"$results/tables.md"

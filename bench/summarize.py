@@ -59,7 +59,7 @@ def main(path):
     out = []
     w = out.append
     load_avg = ", ".join(f"{x:.2f}" for x in context.get("load_avg", []))
-    w(f"Run {context.get('date', '?')}: {context.get('num_cpus', '?')} CPUs at {context.get('mhz_per_cpu', '?')} MHz, "
+    w(f"Run {context.get('date', '?')} of commit {context.get('commit', '?')}: {context.get('num_cpus', '?')} CPUs at {context.get('mhz_per_cpu', '?')} MHz, "
       f"load average at the start {load_avg}; medians of {context['rounds']} repetitions.\n")
 
     w("### Plug-in calls\n")
