@@ -100,7 +100,6 @@ public:
           derivative_(derivative_count_ * mn_),
           point_derivative_(derivative_count_ * n_),
           scaled_(mesh.rows_per_interval() * mesh.columns_per_interval()),
-          column_(mn_),
           carry_(n_ * mn_),
           period_values_(variant.period_column ? mesh.R : 0),
           parameter_values_(variant.parameter_columns * mesh.R) {}
@@ -196,9 +195,10 @@ private:
             if (D[t] != 0.0) derivative_nonzeros_[p++] = t;
     }
 
-    // Local column q = j·n + k of the interval block:
-    // B(c·n + l, q) = S(c·n + l, q) − (L_j(τ_c) · J_c(l, k)) · T.
-    void block_column(std::int64_t q, double* out) const {
+    // Local column q = j·n + k of the interval block, handed to `take` row by
+    // row: take(c·n + l, S(c·n + l, q) − (L_j(τ_c) · J_c(l, k)) · T).
+    template <class Take>
+    void block_column(std::int64_t q, Take&& take) const {
         const std::int64_t m = mesh_.m;
         const std::int64_t j = q / n_;
         const std::int64_t k = q % n_;
@@ -209,8 +209,8 @@ private:
             const double w = weights[c * (m + 1)];
             const double* J = jacobians_.data() + c * n_ * n_ + k * n_;
             const double* Sc = S + c * n_;
-            double* Bc = out + c * n_;
-            for (std::int64_t l = 0; l < n_; ++l) Bc[l] = Sc[l] - (w * J[l]) * T;
+            const std::int64_t r0 = c * n_;
+            for (std::int64_t l = 0; l < n_; ++l) take(r0 + l, Sc[l] - (w * J[l]) * T);
         }
     }
 
@@ -219,15 +219,13 @@ private:
         const std::int64_t row0 = I * mn_;
         const std::int64_t columns = mesh_.columns_per_interval();
         const std::int64_t own_columns = holds_back ? mn_ : columns;
-        double* column = column_.data();
         for (std::int64_t q = 0; q < own_columns; ++q) {
             const std::int64_t g = row0 + q;
             if (carrying_ && q < n_) {
                 const double* carry = carry_.data() + q * mn_;
                 for (std::int64_t r = 0; r < mn_; ++r) out_.append_nonzero(row0 - mn_ + r, carry[r]);
             }
-            block_column(q, column);
-            for (std::int64_t r = 0; r < mn_; ++r) out_.append_nonzero(row0 + r, column[r]);
+            block_column(q, [&](std::int64_t r, double v) { out_.append_nonzero(row0 + r, v); });
             emit_boundary(g);
             for (int b = 0; b < row_count_; ++b)
                 out_.append(shape_.border_row0 + b, rows_[b].values[g]);
@@ -236,7 +234,10 @@ private:
         carrying_ = holds_back;
         // The last mesh point's columns wait for the next interval.
         if (holds_back)
-            for (std::int64_t q = mn_; q < columns; ++q) block_column(q, carry_.data() + (q - mn_) * mn_);
+            for (std::int64_t q = mn_; q < columns; ++q) {
+                double* carry = carry_.data() + (q - mn_) * mn_;
+                block_column(q, [carry](std::int64_t r, double v) { carry[r] = v; });
+            }
     }
 
     void emit_boundary(std::int64_t g) {
@@ -282,7 +283,6 @@ private:
     bool sparse_derivatives_ = false;
     std::int64_t derivative_nonzero_count_ = 0;
     host::Scratch<std::int64_t> derivative_nonzeros_;
-    host::Scratch<double> column_;     // one block column
     host::Scratch<double> carry_;      // held-back columns of the shared mesh point
     host::Scratch<double> period_values_;
     host::Scratch<double> parameter_values_;

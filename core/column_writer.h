@@ -7,6 +7,7 @@
 #include "host/host.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace colljac {
 
@@ -29,7 +30,16 @@ public:
         check(row);
         x_[nz_] = value;
         i_[nz_] = static_cast<host::Index>(row);
-        nz_ += (value != 0.0);
+        nz_ += is_kept(value);
+    }
+
+    // Whether a computed value is stored: it is not ±0 (all bits but the
+    // sign clear). Same as value != 0.0, NaN included, without the
+    // unordered-compare sequence.
+    static std::int64_t is_kept(double value) {
+        std::uint64_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        return (bits << 1) != 0;
     }
 
     // Column `column_` is complete: column start column_ + 1 is the count.
