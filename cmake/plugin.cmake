@@ -21,6 +21,7 @@ function(colljac_add_plugin name)
     # (libgcc_s) stays shared: a host error thrown by the host unwinds through
     # our frames, and only one unwinder may run a given exception.
     target_link_options(${name} PRIVATE -static-libstdc++ -Wl,--no-undefined)
+    target_compile_definitions(${name} PRIVATE COLLJAC_STATIC_RUNTIME)
   endif()
   set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/mex.map)
   set_property(GLOBAL APPEND PROPERTY COLLJAC_PLUGINS ${name})

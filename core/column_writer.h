@@ -69,7 +69,7 @@ private:
     double* x_;
     host::Index* i_;
     host::Index* p_;
-    std::int64_t capacity_;
+    [[maybe_unused]] std::int64_t capacity_;  // checked builds only
     std::int64_t nz_ = 0;
     std::int64_t column_ = 0;
 #if defined(COLLJAC_CHECKED)

@@ -550,6 +550,17 @@ TEST_P(CallTest, FailuresOfHostCallsEndTheCall) {
 // The plug-in catches std::exception around the host call and owns a guard
 // that releases an array and a block: the host error must pass the catch,
 // and the guard must be unwound.
+// A host function that hands back one of its arguments gives the caller a
+// new array: the plug-in may destroy both what it passed and what it got.
+TEST_P(CallTest, ResultThatIsAnArgumentIsACopy) {
+    standin::register_function(testplugin::kHostFunction,
+                               [](int, mxArray* plhs[], int, mxArray* const prhs[]) { plhs[0] = prhs[0]; });
+    CallResult r = call(testplugin::kCallOnTemporary);
+    ASSERT_TRUE(r.ok) << r.error_id << ": " << r.error_message;
+    EXPECT_EQ(mxGetPr(r.outputs[0].get())[0], 5.0);
+    EXPECT_EQ(r.arrays_reclaimed, 0u);
+}
+
 TEST_P(CallTest, HostErrorPassesPluginCatchAndUnwindsItsFrames) {
     standin::register_function(testplugin::kHostFunction, [](int, mxArray*[], int, mxArray* const[]) {
         mexErrMsgIdAndTxt("user:failed", "failed");

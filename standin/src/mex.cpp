@@ -1,4 +1,5 @@
 // libmex: host errors and calls of host functions by name.
+#include <algorithm>
 #include "runtime.h"
 #include "standin/standin.h"
 
@@ -95,8 +96,14 @@ int mexCallMATLABWithObject(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]
         raise("standin:hostFunctionFailed", key + ": unknown exception");
     }
 
-    for (int k = 0; k < (slots > 0 ? slots : 1); ++k)
-        if (out[k] != nullptr) out[k] = standin::detail::take_into_scope(out[k], "mexCallMATLABWithObject result");
+    for (int k = 0; k < (slots > 0 ? slots : 1); ++k) {
+        if (out[k] == nullptr) continue;
+        // A function that returns one of its arguments gives the caller a new
+        // array, as the real host does: the caller owns what it receives.
+        if (std::find(prhs, prhs + (nrhs > 0 ? nrhs : 0), out[k]) != prhs + (nrhs > 0 ? nrhs : 0))
+            out[k] = standin::detail::deep_copy(out[k]);
+        out[k] = standin::detail::take_into_scope(out[k], "mexCallMATLABWithObject result");
+    }
     if (slots == 0) {
         standin::detail::destroy_tree(answer[0]);
     } else if (out[0] == nullptr) {

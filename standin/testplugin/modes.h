@@ -26,6 +26,7 @@ enum Mode {
     kReturnInput = 14,     // puts input 1 itself in the output slot
     kDestroyField = 15,    // destroys field 0 of input 1
     kGuardedCount = 16,    // output: how many times the guard destructor ran in kGuardedCall so far
+    kCallOnTemporary = 17, // calls the host function on a temporary of its own, destroys result and temporary
 };
 
 }  // namespace testplugin

@@ -43,6 +43,15 @@ void call_host(int nrhs, const mxArray* prhs[], mxArray** result) {
 
 }  // namespace
 
+#if defined(COLLJAC_STATIC_RUNTIME)
+// As the shipped plug-ins do: the linked-in C++ library's emergency pool goes
+// back when the file is unloaded.
+namespace __gnu_cxx {
+void __freeres() noexcept;
+}
+__attribute__((destructor)) static void release_cxx_runtime() { __gnu_cxx::__freeres(); }
+#endif
+
 extern "C" __attribute__((visibility("default"))) void mexfilerequiredapiversion(unsigned int* built_by, unsigned int* target) {
     *built_by = 131610;
     *target = 120586240;
@@ -155,6 +164,16 @@ extern "C" __attribute__((visibility("default"))) void mexFunction(int, mxArray*
     case kDestroyField:
         mxDestroyArray(mxGetFieldByNumber_730(prhs[1], 0, 0));
         return;
+    case kCallOnTemporary: {
+        mxArray* temporary = scalar(5.0);
+        mxArray* result = nullptr;
+        mexCallMATLABWithObject(1, &result, 1, &temporary, kHostFunction);
+        const double first = value(result, 0);
+        mxDestroyArray(result);
+        mxDestroyArray(temporary);
+        plhs[0] = scalar(first);
+        return;
+    }
     case kGuardedCount:
         plhs[0] = scalar(guard_destructions);
         return;
