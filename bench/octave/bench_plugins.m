@@ -5,7 +5,8 @@
 ##
 ##   octave-cli bench/octave/bench_plugins.m      (from the project root;
 ##   COLLJAC_OCTAVE_MEX names the folder of the .mex files, default
-##   build-octave/octave/mex)
+##   build-octave/octave/mex; COLLJAC_OCTAVE_BENCH_SIZES="2 20 4; 10 20 4"
+##   picks the sizes)
 1;
 
 ## Seconds per call of one host function, called as the plug-ins call it,
@@ -39,6 +40,15 @@ function t = host_call_cost (name, f, A, B, x)
       endfor
   endswitch
   t = (toc - empty) / count;
+endfunction
+
+## The plug-in's own share, unless it is lost in the host calls' noise.
+function text = own_text (own, call, entries)
+  if (own < 0.1 * call)
+    text = "below the noise | –";
+  else
+    text = sprintf ("%.3f | %.0f", 1e3 * own, 1e9 * own / entries);
+  endif
 endfunction
 
 function v = wave (count, scale, offset)
@@ -169,8 +179,9 @@ addpath (mexdir);
 rounds = 5;
 plugins = {"cyclemat", "cyclemat_wide", "foldmat", "flipmat", "torusmat", "branchmat", "branchmat_full"};
 sizes = [2 100 4; 10 100 4; 10 1000 4; 50 200 4];
-if (! isempty (getenv ("COLLJAC_OCTAVE_BENCH_QUICK")))
-  sizes = [2 20 4; 10 20 4];
+# COLLJAC_OCTAVE_BENCH_SIZES="n N m; n N m" runs other sizes.
+if (! isempty (getenv ("COLLJAC_OCTAVE_BENCH_SIZES")))
+  sizes = str2num (getenv ("COLLJAC_OCTAVE_BENCH_SIZES"));
 endif
 names = {"feval", "cjac", "cjacp", "cjacbr"};
 
@@ -205,19 +216,24 @@ for s = 1:rows (sizes)
       endif
     endfor
     own = median (t_call - host);
-    printf ("| %s | %dx%dx%d | %d | %.3f | %d | %.1f | %.0f %% | %.3f | %.0f |\n", name, n, N, m, nnz (S),
+    printf ("| %s | %dx%dx%d | %d | %.3f | %d | %.1f | %.0f %% | %s |\n", name, n, N, m, nnz (S),
             1e3 * median (t_call), sum (counts), 1e6 * median (host) / sum (counts),
-            100 * median (host ./ t_call), 1e3 * own, 1e9 * own / nnz (S));
+            100 * median (host ./ t_call), own_text (own, median (t_call), nnz (S)));
     if (strcmp (name, "cyclemat"))
       if (isequal (size (T), size (S)) && nnz (T) == nnz (S) && all (all (T == S)))
         agreement = "identical";
       else
         agreement = sprintf ("max |difference| %.3g", full (max (max (abs (T - S)))));
       endif
-      triplet_rows{end + 1} = sprintf ("| %dx%dx%d | %d | %.3f | %.3f | %.2f | %.3f | %.1f | %s |", n, N, m,
+      if (own < 0.1 * median (t_call))
+        versus_own = "–";
+      else
+        versus_own = sprintf ("%.1f", median (t_sparse) / own);
+      endif
+      triplet_rows{end + 1} = sprintf ("| %dx%dx%d | %d | %.3f | %.3f | %.2f | %.3f | %s | %s |", n, N, m,
                                        nnz (S), 1e3 * median (t_call), 1e3 * median (t_trip),
-                                       median (t_trip ./ t_call), 1e3 * median (t_sparse),
-                                       median (t_sparse ./ (t_call - host)), agreement);
+                                       median (t_trip ./ t_call), 1e3 * median (t_sparse), versus_own,
+                                       agreement);
     endif
   endfor
 endfor
