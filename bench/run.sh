@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds colljac_bench (Release, in build-bench) and runs it: every plug-in
 # and size, five rounds each, reporting medians; then writes the tables.
-#   bash bench/run.sh                                # the full run (~10 minutes)
+#   bash bench/run.sh                                # the full run (about 8 minutes)
 #   bash bench/run.sh --benchmark_filter='cyclemat/10x100x4/'   # one plug-in and size
 # Extra arguments go to the benchmark binary. Results: build-bench/results/.
 set -euo pipefail

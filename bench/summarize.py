@@ -81,12 +81,13 @@ def main(path):
       "as often) and minus the stand-in's making of the empty output (allocation, zero-fill).\n")
     w("| plug-in | n×N×m | setFromTriplets ÷ plug-in | counting sort ÷ plug-in | plug-in ÷ store loop "
       "| host calls | output creation | own ns/entry | setFromTriplets ÷ own | counting sort ÷ own | own ÷ store loop "
-      "| store loop ns/entry |")
-    w("|---|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|")
+      "| ns/entry: setFromTriplets | counting sort | store loop |")
+    w("|---|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|")
     for kind, size, f, t in rows(med, MAIN_SIZES):
         w(f"| {kind} | {size} | {fmt(t['eigen_x'])} | {fmt(t['csort_x'])} | {fmt(t['store_x'])} "
           f"| {100 * t['host_share']:.0f} % | {100 * t['create_share']:.0f} % | {fmt(t['own_ns_per_entry'])} "
           f"| {fmt(t['own_eigen_x'])} | {fmt(t['own_csort_x'])} | {fmt(t['own_store_x'])} "
+          f"| {fmt(t['eigen_us'] * 1e3 / t['entries'])} | {fmt(t['csort_us'] * 1e3 / t['entries'])} "
           f"| {fmt(t['store_ns_per_entry'])} |")
     w("")
 
