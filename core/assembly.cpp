@@ -195,49 +195,47 @@ private:
             if (D[t] != 0.0) derivative_nonzeros_[p++] = t;
     }
 
-    // Local column q = j·n + k of the interval block, handed to `take` row by
-    // row: take(c·n + l, S(c·n + l, q) − (L_j(τ_c) · J_c(l, k)) · T).
-    template <class Take>
-    void block_column(std::int64_t q, Take&& take) const {
+    // Local column q = j·n + k of the interval block, written to out[0 … m·n):
+    // out[c·n + l] = S(c·n + l, q) − (L_j(τ_c) · J_c(l, k)) · T.
+    void block_column(std::int64_t j, std::int64_t k, double* out) const {
         const std::int64_t m = mesh_.m;
-        const std::int64_t j = q / n_;
-        const std::int64_t k = q % n_;
-        const double* S = scaled_.data() + q * mn_;
+        const double* S = scaled_.data() + (j * n_ + k) * mn_;
         const double* weights = mesh_.basis_values + j;
         const double T = T_;
         for (std::int64_t c = 0; c < m; ++c) {
             const double w = weights[c * (m + 1)];
             const double* J = jacobians_.data() + c * n_ * n_ + k * n_;
             const double* Sc = S + c * n_;
-            const std::int64_t r0 = c * n_;
-            for (std::int64_t l = 0; l < n_; ++l) take(r0 + l, Sc[l] - (w * J[l]) * T);
+            double* Bc = out + c * n_;
+            for (std::int64_t l = 0; l < n_; ++l) Bc[l] = Sc[l] - (w * J[l]) * T;
         }
     }
 
     void emit_interval(std::int64_t I, std::int64_t i, bool holds_back) {
         scale_derivatives(mesh_.widths[i]);
         const std::int64_t row0 = I * mn_;
-        const std::int64_t columns = mesh_.columns_per_interval();
-        const std::int64_t own_columns = holds_back ? mn_ : columns;
-        for (std::int64_t q = 0; q < own_columns; ++q) {
-            const std::int64_t g = row0 + q;
-            if (carrying_ && q < n_) {
-                const double* carry = carry_.data() + q * mn_;
-                for (std::int64_t r = 0; r < mn_; ++r) out_.append_nonzero(row0 - mn_ + r, carry[r]);
+        const std::int64_t own_points = holds_back ? mesh_.m : mesh_.m + 1;
+        for (std::int64_t j = 0; j < own_points; ++j) {
+            for (std::int64_t k = 0; k < n_; ++k) {
+                const std::int64_t g = row0 + j * n_ + k;
+                if (carrying_ && j == 0) {
+                    const double* carry = carry_.data() + k * mn_;
+                    for (std::int64_t r = 0; r < mn_; ++r) out_.append_nonzero(row0 - mn_ + r, carry[r]);
+                }
+                // The block column goes straight into the output, then its
+                // zeros (if any) are squeezed out.
+                block_column(j, k, out_.run());
+                out_.commit_run(row0, mn_);
+                emit_boundary(g);
+                for (int b = 0; b < row_count_; ++b)
+                    out_.append(shape_.border_row0 + b, rows_[b].values[g]);
+                out_.close_column();
             }
-            block_column(q, [&](std::int64_t r, double v) { out_.append_nonzero(row0 + r, v); });
-            emit_boundary(g);
-            for (int b = 0; b < row_count_; ++b)
-                out_.append(shape_.border_row0 + b, rows_[b].values[g]);
-            out_.close_column();
         }
         carrying_ = holds_back;
         // The last mesh point's columns wait for the next interval.
         if (holds_back)
-            for (std::int64_t q = mn_; q < columns; ++q) {
-                double* carry = carry_.data() + (q - mn_) * mn_;
-                block_column(q, [carry](std::int64_t r, double v) { carry[r] = v; });
-            }
+            for (std::int64_t k = 0; k < n_; ++k) block_column(mesh_.m, k, carry_.data() + k * mn_);
     }
 
     void emit_boundary(std::int64_t g) {

@@ -33,6 +33,35 @@ public:
         nz_ += is_kept(value);
     }
 
+    // A run of computed entries in consecutive rows row0 … row0 + count − 1:
+    // the caller writes the values at run(), then commit_run keeps those
+    // that are not ±0, in order.
+    double* run() const { return x_ + nz_; }
+    void commit_run(std::int64_t row0, std::int64_t count) {
+        check(row0);
+#if defined(COLLJAC_CHECKED)
+        if (nz_ + count > capacity_) fail("internal", "a run of %lld entries overflows the capacity", static_cast<long long>(count));
+        last_row_ = row0 + count - 1;
+#endif
+        double* x = x_ + nz_;
+        host::Index* rows = i_ + nz_;
+        std::int64_t skipped = 0;
+        for (std::int64_t r = 0; r < count; ++r) skipped += 1 - is_kept(x[r]);
+        if (skipped == 0) {
+            for (std::int64_t r = 0; r < count; ++r) rows[r] = static_cast<host::Index>(row0 + r);
+            nz_ += count;
+            return;
+        }
+        std::int64_t kept = 0;
+        for (std::int64_t r = 0; r < count; ++r) {
+            const double value = x[r];
+            x[kept] = value;
+            rows[kept] = static_cast<host::Index>(row0 + r);
+            kept += is_kept(value);
+        }
+        nz_ += kept;
+    }
+
     // Whether a computed value is stored: it is not ±0 (all bits but the
     // sign clear). Same as value != 0.0, NaN included, without the
     // unordered-compare sequence.
