@@ -3,6 +3,7 @@
 #include "host/entry.h"
 
 #include "host/mex_api.h"
+#include "host/static_runtime.h"
 
 #include <cstdio>
 #include <new>
@@ -16,16 +17,6 @@ struct Failure {
 };
 
 }  // namespace
-
-#if defined(COLLJAC_STATIC_RUNTIME)
-// The C++ library linked into the plug-in keeps an emergency pool for
-// exceptions; give it back when the host unloads the file, or every load
-// and unload (clear mex) leaks it.
-namespace __gnu_cxx {
-void __freeres() noexcept;
-}
-__attribute__((destructor)) static void release_cxx_runtime() { __gnu_cxx::__freeres(); }
-#endif
 
 extern "C" __attribute__((visibility("default"))) void mexfilerequiredapiversion(
     unsigned int* built_by, unsigned int* target) {

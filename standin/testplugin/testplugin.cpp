@@ -1,6 +1,7 @@
 // A plug-in for testing the stand-in host: each mode exercises one rule of
 // the host interface (ownership, reclaiming, errors, host calls).
 #include "host/mex_api.h"
+#include "host/static_runtime.h"
 #include "modes.h"
 
 #include <stdexcept>
@@ -43,14 +44,6 @@ void call_host(int nrhs, const mxArray* prhs[], mxArray** result) {
 
 }  // namespace
 
-#if defined(COLLJAC_STATIC_RUNTIME)
-// As the shipped plug-ins do: the linked-in C++ library's emergency pool goes
-// back when the file is unloaded.
-namespace __gnu_cxx {
-void __freeres() noexcept;
-}
-__attribute__((destructor)) static void release_cxx_runtime() { __gnu_cxx::__freeres(); }
-#endif
 
 extern "C" __attribute__((visibility("default"))) void mexfilerequiredapiversion(unsigned int* built_by, unsigned int* target) {
     *built_by = 131610;
