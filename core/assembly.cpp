@@ -96,13 +96,21 @@ public:
           T_(period), out_(out), n_(mesh.n), mn_(mesh.rows_per_interval()),
           derivative_count_(derivative_count),
           jacobians_(mesh.m * mesh.n * mesh.n),
+          point_jacobian_(mesh.n * mesh.n),
+          point_weights_(mesh.columns_per_interval() * mesh.m),
           field_(variant.field_at_points ? mn_ : 0),
           derivative_(derivative_count_ * mn_),
           point_derivative_(derivative_count_ * n_),
           scaled_(mesh.rows_per_interval() * mesh.columns_per_interval()),
           carry_(n_ * mn_),
           period_values_(variant.period_column ? mesh.R : 0),
-          parameter_values_(variant.parameter_columns * mesh.R) {}
+          parameter_values_(variant.parameter_columns * mesh.R) {
+        const std::int64_t m = mesh.m;
+        for (std::int64_t j = 0; j <= m; ++j)
+            for (std::int64_t c = 0; c < m; ++c)
+                for (std::int64_t l = 0; l < n_; ++l)
+                    point_weights_[j * mn_ + c * n_ + l] = mesh.basis_values[c * (m + 1) + j];
+    }
 
     void run() {
         find_derivative_nonzeros();
@@ -142,7 +150,11 @@ private:
                 x[k] = sum;
             }
             if (v_.field_at_points) host_.field(field_.data() + c * n_);
-            host_.jacobian(jacobians_.data() + c * n_ * n_);
+            host_.jacobian(point_jacobian_.data());
+            // Coordinate-major: for each k one run over the rows c·n + l.
+            for (std::int64_t k = 0; k < n_; ++k)
+                for (std::int64_t l = 0; l < n_; ++l)
+                    jacobians_[k * mn_ + c * n_ + l] = point_jacobian_[k * n_ + l];
             if (v_.derivative != ParameterDerivative::none) {
                 host_.parameter_derivative(point_derivative());
                 // Parameter product: entry (c·n + l, p) at p·m·n + c·n + l.
@@ -196,19 +208,13 @@ private:
     }
 
     // Local column q = j·n + k of the interval block, written to out[0 … m·n):
-    // out[c·n + l] = S(c·n + l, q) − (L_j(τ_c) · J_c(l, k)) · T.
+    // out[c·n + l] = S(c·n + l, q) − (L_j(τ_c) · J_c(l, k)) · T, one run.
     void block_column(std::int64_t j, std::int64_t k, double* out) const {
-        const std::int64_t m = mesh_.m;
         const double* S = scaled_.data() + (j * n_ + k) * mn_;
-        const double* weights = mesh_.basis_values + j;
+        const double* W = point_weights_.data() + j * mn_;
+        const double* J = jacobians_.data() + k * mn_;
         const double T = T_;
-        for (std::int64_t c = 0; c < m; ++c) {
-            const double w = weights[c * (m + 1)];
-            const double* J = jacobians_.data() + c * n_ * n_ + k * n_;
-            const double* Sc = S + c * n_;
-            double* Bc = out + c * n_;
-            for (std::int64_t l = 0; l < n_; ++l) Bc[l] = Sc[l] - (w * J[l]) * T;
-        }
+        for (std::int64_t r = 0; r < mn_; ++r) out[r] = S[r] - (W[r] * J[r]) * T;
     }
 
     void emit_interval(std::int64_t I, std::int64_t i, bool holds_back) {
@@ -270,7 +276,9 @@ private:
     std::int64_t mn_;
     std::int64_t derivative_count_;
     bool carrying_ = false;
-    host::Scratch<double> jacobians_;  // J_c of every collocation point of the interval
+    host::Scratch<double> jacobians_;  // J_c(l, k) of the interval's points at k·m·n + c·n + l
+    host::Scratch<double> point_jacobian_;  // the last "cjac" result, n × n
+    host::Scratch<double> point_weights_;   // L_j(τ_c) at j·m·n + c·n + l, for every l
     host::Scratch<double> field_;      // f at the collocation points
     host::Scratch<double> derivative_; // parameter product, (m·n) × derivative_count_
     host::Scratch<double> point_derivative_;  // ∂f/∂p at the current point, n × derivative_count_
