@@ -1,5 +1,7 @@
 #include "problem.h"
 
+#include "support/collocation.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -47,65 +49,6 @@ mxArray* doubles(std::size_t rows, std::size_t columns, const double* values) {
 int parameter_number(const mxArray* numbers, std::size_t q) {
     const int p = static_cast<int>(mxGetPr(numbers)[q]);
     return std::min(std::max(p, 1), parameter_count) - 1;
-}
-
-// ---- collocation data of the unit interval ----------------------------------
-
-struct Gauss {
-    std::vector<double> points;   // ascending on [0, 1]
-    std::vector<double> weights;  // summing to 1
-};
-
-Gauss gauss(int m) {
-    Gauss g;
-    for (int c = 0; c < m; ++c) {
-        double z = std::cos(pi * (c + 0.75) / (m + 0.5));
-        double derivative = 1.0;
-        for (int iteration = 0; iteration < 100; ++iteration) {
-            double p0 = 1.0, p1 = z;
-            for (int k = 2; k <= m; ++k) {
-                const double p2 = ((2 * k - 1) * z * p1 - (k - 1) * p0) / k;
-                p0 = p1;
-                p1 = p2;
-            }
-            if (m == 1) p0 = 1.0;
-            derivative = m * (z * p1 - p0) / (z * z - 1.0);
-            const double step = p1 / derivative;
-            z -= step;
-            if (std::abs(step) < 1e-16) break;
-        }
-        g.points.push_back((1.0 - z) / 2.0);
-        g.weights.push_back(1.0 / ((1.0 - z * z) * derivative * derivative));
-    }
-    std::vector<std::size_t> order(m);
-    for (int c = 0; c < m; ++c) order[c] = c;
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return g.points[a] < g.points[b]; });
-    Gauss sorted;
-    for (std::size_t c : order) {
-        sorted.points.push_back(g.points[c]);
-        sorted.weights.push_back(g.weights[c]);
-    }
-    return sorted;
-}
-
-// L_j on the equidistant nodes s/m, and its derivative.
-double lagrange(int m, int j, double t) {
-    double value = 1.0;
-    for (int s = 0; s <= m; ++s)
-        if (s != j) value *= (t - double(s) / m) / (double(j - s) / m);
-    return value;
-}
-
-double lagrange_derivative(int m, int j, double t) {
-    double sum = 0.0;
-    for (int s = 0; s <= m; ++s) {
-        if (s == j) continue;
-        double term = 1.0 / (double(j - s) / m);
-        for (int u = 0; u <= m; ++u)
-            if (u != j && u != s) term *= (t - double(u) / m) / (double(j - u) / m);
-        sum += term;
-    }
-    return sum;
 }
 
 standin::ArrayPtr values(std::size_t count, double scale, double offset) {
@@ -202,22 +145,10 @@ Call::Call(Kind kind, Size size, bool uniform) {
     const std::size_t border = G + R + 2;  // long enough for every bordering field
     const std::size_t mn = static_cast<std::size_t>(m) * n;
 
-    const Gauss g = gauss(m);
-    std::vector<double> basis_values((m + 1) * static_cast<std::size_t>(m));
-    for (int c = 0; c < m; ++c)
-        for (int j = 0; j <= m; ++j) basis_values[c * (m + 1) + j] = lagrange(m, j, g.points[c]);
-    std::vector<double> basis_derivatives(mn * (m + 1) * n, 0.0);
-    for (int j = 0; j <= m; ++j)
-        for (int k = 0; k < n; ++k)
-            for (int c = 0; c < m; ++c)
-                basis_derivatives[(static_cast<std::size_t>(j) * n + k) * mn + c * n + k] =
-                    lagrange_derivative(m, j, g.points[c]);
-    std::vector<double> phase_weights((m + 1) * static_cast<std::size_t>(n));
-    for (int j = 0; j <= m; ++j) {
-        double w = 0.0;  // ∫ L_j over the unit interval
-        for (int c = 0; c < m; ++c) w += g.weights[c] * lagrange(m, j, g.points[c]);
-        for (int k = 0; k < n; ++k) phase_weights[j * n + k] = w;
-    }
+    const colljac_test::Discretisation basis = colljac_test::discretisation(n, m);
+    const std::vector<double>& basis_values = basis.basis_values;
+    const std::vector<double>& basis_derivatives = basis.basis_derivatives;
+    const std::vector<double>& phase_weights = basis.phase_weights;
     // An adapted mesh: widths vary from interval to interval.
     std::vector<double> widths(N);
     for (int i = 0; i < N; ++i)

@@ -4,6 +4,7 @@
 // whose cycle is the circle of radius √β with period 2π, and compares the
 // matrix with central differences of the collocation residual.
 #include "standin/standin.h"
+#include "support/collocation.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,50 +30,6 @@ void jacobian(const double* x, double beta, double* J) {
     J[1] = 1 - 2 * x[0] * x[1];
     J[2] = -1 - 2 * x[0] * x[1];
     J[3] = beta - r2 - 2 * x[1] * x[1];
-}
-
-// Gauss–Legendre points on [0, 1].
-std::vector<double> gauss_points(int m) {
-    std::vector<double> points(m);
-    for (int c = 0; c < m; ++c) {
-        double z = std::cos(pi * (c + 0.75) / (m + 0.5));
-        for (int iteration = 0; iteration < 100; ++iteration) {
-            double p0 = 1, p1 = z;
-            for (int k = 2; k <= m; ++k) {
-                const double p2 = ((2 * k - 1) * z * p1 - (k - 1) * p0) / k;
-                p0 = p1;
-                p1 = p2;
-            }
-            if (m == 1) p0 = 1;
-            const double derivative = m * (z * p1 - p0) / (z * z - 1);
-            const double step = p1 / derivative;
-            z -= step;
-            if (std::abs(step) < 1e-16) break;
-        }
-        points[c] = (1 - z) / 2;
-    }
-    std::sort(points.begin(), points.end());
-    return points;
-}
-
-// Lagrange polynomial j of the equidistant nodes j/m, and its derivative.
-double lagrange(int m, int j, double t) {
-    double value = 1;
-    for (int s = 0; s <= m; ++s)
-        if (s != j) value *= (t - double(s) / m) / (double(j - s) / m);
-    return value;
-}
-
-double lagrange_derivative(int m, int j, double t) {
-    double sum = 0;
-    for (int s = 0; s <= m; ++s) {
-        if (s == j) continue;
-        double term = 1.0 / (double(j - s) / m);
-        for (int u = 0; u <= m; ++u)
-            if (u != j && u != s) term *= (t - double(u) / m) / (double(j - u) / m);
-        sum += term;
-    }
-    return sum;
 }
 
 struct Problem {
@@ -109,7 +66,6 @@ std::vector<double> residual(const Problem& p, const std::vector<double>& x, dou
 
 Problem make_problem(int N, int m, double beta) {
     Problem p{N, m, N * m + 1, (N * m + 1) * n, N * m * n, {}, {}, {}, {}, {}, {}, 2 * pi, beta};
-    const std::vector<double> tau = gauss_points(m);
     // A mesh that is finer near t = 0, widths summing to 1.
     double total = 0;
     for (int i = 0; i < N; ++i) total += 1 + 0.5 * i / N;
@@ -127,22 +83,12 @@ Problem make_problem(int N, int m, double beta) {
         p.state.push_back(radius * std::cos(2 * pi * mesh_points[j]));
         p.state.push_back(radius * std::sin(2 * pi * mesh_points[j]));
     }
-    p.basis_values.resize((m + 1) * m);
-    for (int c = 0; c < m; ++c)
-        for (int j = 0; j <= m; ++j) p.basis_values[c * (m + 1) + j] = lagrange(m, j, tau[c]);
-    const int mn = m * n;
-    p.basis_derivatives.assign(mn * (m + 1) * n, 0.0);
-    for (int c = 0; c < m; ++c)
-        for (int j = 0; j <= m; ++j)
-            for (int k = 0; k < n; ++k)
-                p.basis_derivatives[(j * n + k) * mn + c * n + k] = lagrange_derivative(m, j, tau[c]);
-    // Quadrature weights of the mesh points: ∫ L_j over [0, 1] (midpoint sums).
-    for (int j = 0; j <= m; ++j) {
-        double integral = 0;
-        const int samples = 4000;
-        for (int s = 0; s < samples; ++s) integral += lagrange(m, j, (s + 0.5) / samples) / samples;
-        for (int k = 0; k < n; ++k) p.phase_weights.push_back(integral);
-    }
+    // Lagrange basis on m + 1 equidistant points at the m Gauss points, and
+    // the quadrature weights of the mesh points.
+    const colljac_test::Discretisation basis = colljac_test::discretisation(n, m);
+    p.basis_values = basis.basis_values;
+    p.basis_derivatives = basis.basis_derivatives;
+    p.phase_weights = basis.phase_weights;
     // Reference derivative: the cycle's tangent at the mesh points.
     for (int j = 0; j < p.P; ++j) {
         double f[n];
