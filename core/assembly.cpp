@@ -1,9 +1,11 @@
 #include "core/assembly.h"
 
+#include "core/block_kernels.h"
 #include "core/column_writer.h"
 #include "core/evaluation.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace colljac {
 
@@ -101,8 +103,8 @@ public:
           field_(variant.field_at_points ? mn_ : 0),
           derivative_(derivative_count_ * mn_),
           point_derivative_(derivative_count_ * n_),
-          scaled_(mesh.rows_per_interval() * mesh.columns_per_interval()),
           carry_(n_ * mn_),
+          carry_zeros_(n_),
           period_values_(variant.period_column ? mesh.R : 0),
           parameter_values_(variant.parameter_columns * mesh.R) {
         const std::int64_t m = mesh.m;
@@ -126,7 +128,8 @@ public:
     // Trailing column from the gathered values, then the bordering rows that
     // run on into it.
     void emit_walked_column(const double* values, std::int64_t column) {
-        for (std::int64_t t = 0; t < mesh_.R; ++t) out_.append_nonzero(t, values[t]);
+        if (mesh_.R > 0) std::memcpy(out_.run(mesh_.R), values, sizeof(double) * mesh_.R);
+        out_.commit_run(0, mesh_.R);
         for (int b = 0; b < row_count_; ++b)
             if (rows_[b].in_trailing) out_.append(shape_.border_row0 + b, rows_[b].values[column]);
         out_.close_column();
@@ -172,49 +175,70 @@ private:
     //
     // D is mostly structural zeros (δ_lk). Where D is ±0 and h is neither 0
     // nor NaN, S is a zero whose sign cannot show: a block value is S − p,
-    // which is −p for p ≠ 0 and a skipped zero for p = ±0. So those entries
-    // stay +0 and only the non-zeros of D are divided.
+    // which is −p for p ≠ 0 and a skipped zero for p = ±0. So there S is
+    // taken as +0, and only the non-zeros of D are divided and kept, by
+    // column. A width of 0 or NaN makes every entry of S NaN: then, and when
+    // D is not mostly zeros, S is stored whole.
     void scale_derivatives(double h) {
         if (scaled_valid_ && h == scaled_width_ && std::signbit(h) == std::signbit(scaled_width_)) return;
         const double* D = mesh_.basis_derivatives;
-        double* S = scaled_.data();
-        if (h != 0.0 && h == h && sparse_derivatives_) {
-            if (scaled_dense_) {  // a 0 or NaN width filled the zeros with NaN
-                for (std::int64_t t = 0; t < scaled_.size(); ++t) S[t] = 0.0;
-                scaled_dense_ = false;
-            }
-            const std::int64_t* nonzero = derivative_nonzeros_.data();
-            for (std::int64_t p = 0; p < derivative_nonzero_count_; ++p)
-                S[nonzero[p]] = D[nonzero[p]] / h;
-        } else {
+        scaled_whole_ = !(h != 0.0 && h == h && sparse_derivatives_);
+        if (scaled_whole_) {
+            if (scaled_.size() == 0) scaled_ = host::Scratch<double>(block_size());
+            double* S = scaled_.data();
             for (std::int64_t t = 0; t < scaled_.size(); ++t) S[t] = D[t] / h;
-            scaled_dense_ = true;
+        } else {
+            const std::int64_t* at = nonzero_at_.data();
+            double* S = nonzero_scaled_.data();
+            for (std::int64_t p = 0; p < nonzero_scaled_.size(); ++p) S[p] = D[at[p]] / h;
         }
         scaled_width_ = h;
         scaled_valid_ = h == h;  // a NaN width is rescaled every time, harmlessly
     }
 
-    // Where D is not ±0; used when that is a small part of D.
+    // Where D is not ±0, column by column; used when that is a small part of D.
     void find_derivative_nonzeros() {
-        const std::int64_t count = scaled_.size();
+        const std::int64_t count = block_size();
         const double* D = mesh_.basis_derivatives;
-        for (std::int64_t t = 0; t < count; ++t) derivative_nonzero_count_ += D[t] != 0.0;
-        sparse_derivatives_ = 4 * derivative_nonzero_count_ <= count;
+        std::int64_t nonzeros = 0;
+        for (std::int64_t t = 0; t < count; ++t) nonzeros += D[t] != 0.0;
+        sparse_derivatives_ = 4 * nonzeros <= count;
         if (!sparse_derivatives_) return;
-        derivative_nonzeros_ = host::Scratch<std::int64_t>(derivative_nonzero_count_);
+        const std::int64_t columns = mesh_.columns_per_interval();
+        nonzero_at_ = host::Scratch<std::int64_t>(nonzeros);
+        nonzero_scaled_ = host::Scratch<double>(nonzeros);
+        nonzero_start_ = host::Scratch<std::int64_t>(columns + 1);
         std::int64_t p = 0;
-        for (std::int64_t t = 0; t < count; ++t)
-            if (D[t] != 0.0) derivative_nonzeros_[p++] = t;
+        for (std::int64_t q = 0; q < columns; ++q) {
+            nonzero_start_[q] = p;
+            for (std::int64_t r = 0; r < mn_; ++r)
+                if (D[q * mn_ + r] != 0.0) nonzero_at_[p++] = q * mn_ + r;
+        }
+        nonzero_start_[columns] = p;
     }
 
+    std::int64_t block_size() const { return mn_ * mesh_.columns_per_interval(); }
+
     // Local column q = j·n + k of the interval block, written to out[0 … m·n):
-    // out[c·n + l] = S(c·n + l, q) − (L_j(τ_c) · J_c(l, k)) · T, one run.
-    void block_column(std::int64_t j, std::int64_t k, double* out) const {
-        const double* S = scaled_.data() + (j * n_ + k) * mn_;
+    // out[c·n + l] = S(c·n + l, q) − (L_j(τ_c) · J_c(l, k)) · T. Returns how
+    // many values are ±0.
+    std::int64_t block_column(std::int64_t j, std::int64_t k, double* out) const {
+        const std::int64_t q = j * n_ + k;
         const double* W = point_weights_.data() + j * mn_;
         const double* J = jacobians_.data() + k * mn_;
         const double T = T_;
-        for (std::int64_t r = 0; r < mn_; ++r) out[r] = S[r] - (W[r] * J[r]) * T;
+        if (scaled_whole_) return block_run(scaled_.data() + q * mn_, W, J, T, out, mn_);
+        // S is +0 but at the column's few non-zeros of D: those values are
+        // recomputed with their S.
+        std::int64_t zeros = block_run_zero(W, J, T, out, mn_);
+        const std::int64_t column0 = q * mn_;
+        for (std::int64_t p = nonzero_start_[q]; p < nonzero_start_[q + 1]; ++p) {
+            const std::int64_t r = nonzero_at_[p] - column0;
+            const double value = nonzero_scaled_[p] - (W[r] * J[r]) * T;
+            zeros += (value == 0.0) - (out[r] == 0.0);
+            out[r] = value;
+        }
+        return zeros;
     }
 
     void emit_interval(std::int64_t I, std::int64_t i, bool holds_back) {
@@ -225,13 +249,13 @@ private:
             for (std::int64_t k = 0; k < n_; ++k) {
                 const std::int64_t g = row0 + j * n_ + k;
                 if (carrying_ && j == 0) {
-                    const double* carry = carry_.data() + k * mn_;
-                    for (std::int64_t r = 0; r < mn_; ++r) out_.append_nonzero(row0 - mn_ + r, carry[r]);
+                    std::memcpy(out_.run(mn_), carry_.data() + k * mn_, sizeof(double) * mn_);
+                    out_.commit_run(row0 - mn_, mn_, carry_zeros_[k]);
                 }
                 // The block column goes straight into the output, then its
                 // zeros (if any) are squeezed out.
-                block_column(j, k, out_.run());
-                out_.commit_run(row0, mn_);
+                const std::int64_t zeros = block_column(j, k, out_.run(mn_));
+                out_.commit_run(row0, mn_, zeros);
                 emit_boundary(g);
                 for (int b = 0; b < row_count_; ++b)
                     out_.append(shape_.border_row0 + b, rows_[b].values[g]);
@@ -241,7 +265,7 @@ private:
         carrying_ = holds_back;
         // The last mesh point's columns wait for the next interval.
         if (holds_back)
-            for (std::int64_t k = 0; k < n_; ++k) block_column(mesh_.m, k, carry_.data() + k * mn_);
+            for (std::int64_t k = 0; k < n_; ++k) carry_zeros_[k] = block_column(mesh_.m, k, carry_.data() + k * mn_);
     }
 
     void emit_boundary(std::int64_t g) {
@@ -282,14 +306,16 @@ private:
     host::Scratch<double> field_;      // f at the collocation points
     host::Scratch<double> derivative_; // parameter product, (m·n) × derivative_count_
     host::Scratch<double> point_derivative_;  // ∂f/∂p at the current point, n × derivative_count_
-    host::Scratch<double> scaled_;     // S = D / h
+    host::Scratch<double> scaled_;     // S = D / h, whole (taken when first needed)
     double scaled_width_ = 0.0;
     bool scaled_valid_ = false;
-    bool scaled_dense_ = true;  // every entry of S written by the last scaling
-    bool sparse_derivatives_ = false;
-    std::int64_t derivative_nonzero_count_ = 0;
-    host::Scratch<std::int64_t> derivative_nonzeros_;
+    bool scaled_whole_ = true;          // S in scaled_, not by its non-zeros
+    bool sparse_derivatives_ = false;   // D is mostly ±0
+    host::Scratch<std::int64_t> nonzero_at_;     // where D is not ±0, ascending
+    host::Scratch<double> nonzero_scaled_;       // S there
+    host::Scratch<std::int64_t> nonzero_start_;  // first of local column q in nonzero_at_
     host::Scratch<double> carry_;      // held-back columns of the shared mesh point
+    host::Scratch<std::int64_t> carry_zeros_;  // how many of each are ±0
     host::Scratch<double> period_values_;
     host::Scratch<double> parameter_values_;
 };
@@ -333,9 +359,10 @@ host::RawArray* assemble(const Mesh& mesh, const Variant& variant, const HostCal
         const FixedColumn& fixed = variant.fixed[f];
         if (fixed.kind == FixedColumn::Kind::strided) {
             const std::int64_t mn = mesh.rows_per_interval();
-            for (std::int64_t i = 0; i < mesh.N; ++i)
-                for (std::int64_t r = 0; r < mn; ++r)
-                    out.append_nonzero(i * mn + r, fixed.values[i * fixed.stride + r]);
+            for (std::int64_t i = 0; i < mesh.N; ++i) {
+                std::memcpy(out.run(mn), fixed.values + i * fixed.stride, sizeof(double) * mn);
+                out.commit_run(i * mn, mn);
+            }
             for (std::int64_t k = 0; k < mesh.n; ++k)
                 out.append(mesh.R + k, fixed.values[mesh.N * fixed.stride + k]);
         } else {

@@ -34,20 +34,33 @@ public:
     }
 
     // A run of computed entries in consecutive rows row0 … row0 + count − 1:
-    // the caller writes the values at run(), then commit_run keeps those
-    // that are not ±0, in order.
-    double* run() const { return x_ + nz_; }
+    // the caller writes the count values at run(count) and, if it knows it,
+    // how many of them are ±0; commit_run numbers the rows and squeezes the
+    // ±0 values out, in order, only if there are any.
+    double* run(std::int64_t count) const {
+#if defined(COLLJAC_CHECKED)
+        if (nz_ + count > capacity_)
+            fail("internal", "a run of %lld entries overflows the capacity", static_cast<long long>(count));
+#else
+        (void)count;
+#endif
+        return x_ + nz_;
+    }
     void commit_run(std::int64_t row0, std::int64_t count) {
+        commit_run(row0, count, count_zeros(x_ + nz_, count));
+    }
+    void commit_run(std::int64_t row0, std::int64_t count, std::int64_t zeros) {
+        if (count == 0) return;
         check(row0);
 #if defined(COLLJAC_CHECKED)
-        if (nz_ + count > capacity_) fail("internal", "a run of %lld entries overflows the capacity", static_cast<long long>(count));
+        if (zeros != count_zeros(x_ + nz_, count))
+            fail("internal", "a run of %lld entries has %lld zeros, not %lld", static_cast<long long>(count),
+                 static_cast<long long>(count_zeros(x_ + nz_, count)), static_cast<long long>(zeros));
         last_row_ = row0 + count - 1;
 #endif
         double* x = x_ + nz_;
         host::Index* rows = i_ + nz_;
-        std::int64_t skipped = 0;
-        for (std::int64_t r = 0; r < count; ++r) skipped += 1 - is_kept(x[r]);
-        if (skipped == 0) {
+        if (zeros == 0) {
             for (std::int64_t r = 0; r < count; ++r) rows[r] = static_cast<host::Index>(row0 + r);
             nz_ += count;
             return;
@@ -60,6 +73,13 @@ public:
             kept += is_kept(value);
         }
         nz_ += kept;
+    }
+
+    // How many of x[0 … count) are ±0 (NaN is not).
+    static std::int64_t count_zeros(const double* x, std::int64_t count) {
+        std::int64_t zeros = 0;
+        for (std::int64_t r = 0; r < count; ++r) zeros += x[r] == 0.0;
+        return zeros;
     }
 
     // Whether a computed value is stored: it is not ±0 (all bits but the
