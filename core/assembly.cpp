@@ -229,13 +229,15 @@ private:
         const double T = T_;
         if (scaled_whole_) return block_run(scaled_.data() + q * mn_, W, J, T, out, mn_);
         // S is +0 but at the column's few non-zeros of D: those values are
-        // recomputed with their S.
+        // recomputed with their S (and the value they replace recomputed too,
+        // rather than read back from the output).
         std::int64_t zeros = block_run_zero(W, J, T, out, mn_);
         const std::int64_t column0 = q * mn_;
         for (std::int64_t p = nonzero_start_[q]; p < nonzero_start_[q + 1]; ++p) {
             const std::int64_t r = nonzero_at_[p] - column0;
-            const double value = nonzero_scaled_[p] - (W[r] * J[r]) * T;
-            zeros += (value == 0.0) - (out[r] == 0.0);
+            const double product = (W[r] * J[r]) * T;
+            const double value = nonzero_scaled_[p] - product;
+            zeros += (value == 0.0) - (0.0 - product == 0.0);
             out[r] = value;
         }
         return zeros;

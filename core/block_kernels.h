@@ -2,19 +2,36 @@
 // r = c·n + l: the block formula
 //     out[r] = S[r] − (W[r] · J[r]) · T
 // with W = L_j(τ_c) repeated over l and J = J_c(l, k) for the column's k.
-// Each returns how many of the values it wrote are ±0 (NaN is not).
-// The operations and their order are fixed (no contraction): every value is
-// the same bit for bit whatever the vector width the host CPU offers.
+// Each returns how many of the values it wrote are ±0 (NaN is not). The
+// vectorised and the scalar iterations do the same operations in the same
+// order (no contraction): the same bits.
 #pragma once
 
 #include <cstdint>
 
 namespace colljac {
 
-std::int64_t block_run(const double* S, const double* W, const double* J, double T, double* out,
-                       std::int64_t count);
+inline std::int64_t block_run(const double* S, const double* W, const double* J, double T, double* out,
+                              std::int64_t count) {
+    std::int64_t zeros = 0;
+    for (std::int64_t r = 0; r < count; ++r) {
+        const double value = S[r] - (W[r] * J[r]) * T;
+        out[r] = value;
+        zeros = value == 0.0 ? zeros + 1 : zeros;  // this form of the count vectorises
+    }
+    return zeros;
+}
 
 // The same where S is +0 throughout: out[r] = 0 − (W[r] · J[r]) · T.
-std::int64_t block_run_zero(const double* W, const double* J, double T, double* out, std::int64_t count);
+inline std::int64_t block_run_zero(const double* W, const double* J, double T, double* out,
+                                   std::int64_t count) {
+    std::int64_t zeros = 0;
+    for (std::int64_t r = 0; r < count; ++r) {
+        const double value = 0.0 - (W[r] * J[r]) * T;
+        out[r] = value;
+        zeros = value == 0.0 ? zeros + 1 : zeros;
+    }
+    return zeros;
+}
 
 }  // namespace colljac

@@ -78,7 +78,7 @@ public:
     // How many of x[0 … count) are ±0 (NaN is not).
     static std::int64_t count_zeros(const double* x, std::int64_t count) {
         std::int64_t zeros = 0;
-        for (std::int64_t r = 0; r < count; ++r) zeros += x[r] == 0.0;
+        for (std::int64_t r = 0; r < count; ++r) zeros = x[r] == 0.0 ? zeros + 1 : zeros;
         return zeros;
     }
 
