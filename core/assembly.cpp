@@ -221,17 +221,19 @@ private:
 
     // Local column q = j·n + k of the interval block, written to out[0 … m·n):
     // out[c·n + l] = S(c·n + l, q) − (L_j(τ_c) · J_c(l, k)) · T. Returns how
-    // many values are ±0.
-    std::int64_t block_column(std::int64_t j, std::int64_t k, double* out) const {
+    // many values are ±0. With `rows`, rows[r] = row0 + r too.
+    template <bool Numbered>
+    std::int64_t block_column(std::int64_t j, std::int64_t k, double* out, host::Index* rows = nullptr,
+                              std::int64_t row0 = 0) const {
         const std::int64_t q = j * n_ + k;
         const double* W = point_weights_.data() + j * mn_;
         const double* J = jacobians_.data() + k * mn_;
         const double T = T_;
-        if (scaled_whole_) return block_run(scaled_.data() + q * mn_, W, J, T, out, mn_);
+        if (scaled_whole_) return block_run<Numbered>(scaled_.data() + q * mn_, W, J, T, out, rows, row0, mn_);
         // S is +0 but at the column's few non-zeros of D: those values are
         // recomputed with their S (and the value they replace recomputed too,
         // rather than read back from the output).
-        std::int64_t zeros = block_run_zero(W, J, T, out, mn_);
+        std::int64_t zeros = block_run_zero<Numbered>(W, J, T, out, rows, row0, mn_);
         const std::int64_t column0 = q * mn_;
         for (std::int64_t p = nonzero_start_[q]; p < nonzero_start_[q + 1]; ++p) {
             const std::int64_t r = nonzero_at_[p] - column0;
@@ -256,8 +258,8 @@ private:
                 }
                 // The block column goes straight into the output, then its
                 // zeros (if any) are squeezed out.
-                const std::int64_t zeros = block_column(j, k, out_.run(mn_));
-                out_.commit_run(row0, mn_, zeros);
+                const std::int64_t zeros = block_column<true>(j, k, out_.run(mn_), out_.run_rows(), row0);
+                out_.commit_numbered_run(row0, mn_, zeros);
                 emit_boundary(g);
                 for (int b = 0; b < row_count_; ++b)
                     out_.append(shape_.border_row0 + b, rows_[b].values[g]);
@@ -267,7 +269,7 @@ private:
         carrying_ = holds_back;
         // The last mesh point's columns wait for the next interval.
         if (holds_back)
-            for (std::int64_t k = 0; k < n_; ++k) carry_zeros_[k] = block_column(mesh_.m, k, carry_.data() + k * mn_);
+            for (std::int64_t k = 0; k < n_; ++k) carry_zeros_[k] = block_column<false>(mesh_.m, k, carry_.data() + k * mn_);
     }
 
     void emit_boundary(std::int64_t g) {

@@ -7,28 +7,35 @@
 // order (no contraction): the same bits.
 #pragma once
 
+#include "host/host.h"
+
 #include <cstdint>
 
 namespace colljac {
 
-inline std::int64_t block_run(const double* S, const double* W, const double* J, double T, double* out,
-                              std::int64_t count) {
+// With `rows`, rows[r] = row0 + r is written in the same pass.
+template <bool Numbered>
+std::int64_t block_run(const double* S, const double* W, const double* J, double T, double* out,
+                       host::Index* rows, std::int64_t row0, std::int64_t count) {
     std::int64_t zeros = 0;
     for (std::int64_t r = 0; r < count; ++r) {
         const double value = S[r] - (W[r] * J[r]) * T;
         out[r] = value;
+        if constexpr (Numbered) rows[r] = static_cast<host::Index>(row0 + r);
         zeros = value == 0.0 ? zeros + 1 : zeros;  // this form of the count vectorises
     }
     return zeros;
 }
 
 // The same where S is +0 throughout: out[r] = 0 − (W[r] · J[r]) · T.
-inline std::int64_t block_run_zero(const double* W, const double* J, double T, double* out,
-                                   std::int64_t count) {
+template <bool Numbered>
+std::int64_t block_run_zero(const double* W, const double* J, double T, double* out, host::Index* rows,
+                            std::int64_t row0, std::int64_t count) {
     std::int64_t zeros = 0;
     for (std::int64_t r = 0; r < count; ++r) {
         const double value = 0.0 - (W[r] * J[r]) * T;
         out[r] = value;
+        if constexpr (Numbered) rows[r] = static_cast<host::Index>(row0 + r);
         zeros = value == 0.0 ? zeros + 1 : zeros;
     }
     return zeros;

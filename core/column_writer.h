@@ -34,9 +34,10 @@ public:
     }
 
     // A run of computed entries in consecutive rows row0 … row0 + count − 1:
-    // the caller writes the count values at run(count) and, if it knows it,
-    // how many of them are ±0; commit_run numbers the rows and squeezes the
-    // ±0 values out, in order, only if there are any.
+    // the caller writes the count values at run(count) (and, for a numbered
+    // run, their rows at run_rows()) and, if it knows it, how many of them
+    // are ±0; committing numbers the rows and squeezes the ±0 values out,
+    // in order, only if there are any.
     double* run(std::int64_t count) const {
 #if defined(COLLJAC_CHECKED)
         if (nz_ + count > capacity_)
@@ -46,25 +47,36 @@ public:
 #endif
         return x_ + nz_;
     }
+    host::Index* run_rows() const { return i_ + nz_; }
+
     void commit_run(std::int64_t row0, std::int64_t count) {
         commit_run(row0, count, count_zeros(x_ + nz_, count));
     }
     void commit_run(std::int64_t row0, std::int64_t count, std::int64_t zeros) {
+        if (zeros == 0) {
+            host::Index* rows = i_ + nz_;
+            for (std::int64_t r = 0; r < count; ++r) rows[r] = static_cast<host::Index>(row0 + r);
+        }
+        commit_numbered_run(row0, count, zeros);
+    }
+    // Rows row0 + r already at run_rows()[r] where zeros is 0.
+    void commit_numbered_run(std::int64_t row0, std::int64_t count, std::int64_t zeros) {
         if (count == 0) return;
         check(row0);
 #if defined(COLLJAC_CHECKED)
         if (zeros != count_zeros(x_ + nz_, count))
             fail("internal", "a run of %lld entries has %lld zeros, not %lld", static_cast<long long>(count),
                  static_cast<long long>(count_zeros(x_ + nz_, count)), static_cast<long long>(zeros));
+        for (std::int64_t r = 0; zeros == 0 && r < count; ++r)
+            if (i_[nz_ + r] != static_cast<host::Index>(row0 + r)) fail("internal", "a run is misnumbered");
         last_row_ = row0 + count - 1;
 #endif
-        double* x = x_ + nz_;
-        host::Index* rows = i_ + nz_;
         if (zeros == 0) {
-            for (std::int64_t r = 0; r < count; ++r) rows[r] = static_cast<host::Index>(row0 + r);
             nz_ += count;
             return;
         }
+        double* x = x_ + nz_;
+        host::Index* rows = i_ + nz_;
         std::int64_t kept = 0;
         for (std::int64_t r = 0; r < count; ++r) {
             const double value = x[r];
