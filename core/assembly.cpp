@@ -98,11 +98,9 @@ public:
           T_(period), out_(out), n_(mesh.n), mn_(mesh.rows_per_interval()),
           derivative_count_(derivative_count),
           jacobians_(mesh.m * mesh.n * mesh.n),
-          point_jacobian_(mesh.n * mesh.n),
           point_weights_(mesh.columns_per_interval() * mesh.m),
           field_(variant.field_at_points ? mn_ : 0),
           derivative_(derivative_count_ * mn_),
-          point_derivative_(derivative_count_ * n_),
           carry_(n_ * mn_),
           carry_zeros_(n_),
           period_values_(variant.period_column ? mesh.R : 0),
@@ -153,22 +151,13 @@ private:
                 x[k] = sum;
             }
             if (v_.field_at_points) host_.field(field_.data() + c * n_);
-            host_.jacobian(point_jacobian_.data());
             // Coordinate-major: for each k one run over the rows c·n + l.
-            for (std::int64_t k = 0; k < n_; ++k)
-                for (std::int64_t l = 0; l < n_; ++l)
-                    jacobians_[k * mn_ + c * n_ + l] = point_jacobian_[k * n_ + l];
-            if (v_.derivative != ParameterDerivative::none) {
-                host_.parameter_derivative(point_derivative());
-                // Parameter product: entry (c·n + l, p) at p·m·n + c·n + l.
-                for (std::int64_t p = 0; p < derivative_count_; ++p)
-                    for (std::int64_t l = 0; l < n_; ++l)
-                        derivative_[p * mn_ + c * n_ + l] = point_derivative()[p * n_ + l];
-            }
+            host_.jacobian(jacobians_.data() + c * n_, mn_);
+            // Parameter product: entry (c·n + l, p) at p·m·n + c·n + l.
+            if (v_.derivative != ParameterDerivative::none)
+                host_.parameter_derivative(derivative_.data() + c * n_, mn_);
         }
     }
-
-    double* point_derivative() { return point_derivative_.data(); }
 
     // S = D / h for the interval's width; consecutive intervals of equal
     // width (bit for bit) share it.
@@ -188,9 +177,9 @@ private:
             double* S = scaled_.data();
             for (std::int64_t t = 0; t < scaled_.size(); ++t) S[t] = D[t] / h;
         } else {
-            const std::int64_t* at = nonzero_at_.data();
+            const double* nonzero = nonzero_values_.data();
             double* S = nonzero_scaled_.data();
-            for (std::int64_t p = 0; p < nonzero_scaled_.size(); ++p) S[p] = D[at[p]] / h;
+            for (std::int64_t p = 0; p < nonzero_scaled_.size(); ++p) S[p] = nonzero[p] / h;
         }
         scaled_width_ = h;
         scaled_valid_ = h == h;  // a NaN width is rescaled every time, harmlessly
@@ -206,13 +195,17 @@ private:
         if (!sparse_derivatives_) return;
         const std::int64_t columns = mesh_.columns_per_interval();
         nonzero_at_ = host::Scratch<std::int64_t>(nonzeros);
+        nonzero_values_ = host::Scratch<double>(nonzeros);
         nonzero_scaled_ = host::Scratch<double>(nonzeros);
         nonzero_start_ = host::Scratch<std::int64_t>(columns + 1);
         std::int64_t p = 0;
         for (std::int64_t q = 0; q < columns; ++q) {
             nonzero_start_[q] = p;
             for (std::int64_t r = 0; r < mn_; ++r)
-                if (D[q * mn_ + r] != 0.0) nonzero_at_[p++] = q * mn_ + r;
+                if (D[q * mn_ + r] != 0.0) {
+                    nonzero_at_[p] = q * mn_ + r;
+                    nonzero_values_[p++] = D[q * mn_ + r];
+                }
         }
         nonzero_start_[columns] = p;
     }
@@ -305,17 +298,16 @@ private:
     std::int64_t derivative_count_;
     bool carrying_ = false;
     host::Scratch<double> jacobians_;  // J_c(l, k) of the interval's points at k·m·n + c·n + l
-    host::Scratch<double> point_jacobian_;  // the last "cjac" result, n × n
     host::Scratch<double> point_weights_;   // L_j(τ_c) at j·m·n + c·n + l, for every l
     host::Scratch<double> field_;      // f at the collocation points
     host::Scratch<double> derivative_; // parameter product, (m·n) × derivative_count_
-    host::Scratch<double> point_derivative_;  // ∂f/∂p at the current point, n × derivative_count_
     host::Scratch<double> scaled_;     // S = D / h, whole (taken when first needed)
     double scaled_width_ = 0.0;
     bool scaled_valid_ = false;
     bool scaled_whole_ = true;          // S in scaled_, not by its non-zeros
     bool sparse_derivatives_ = false;   // D is mostly ±0
     host::Scratch<std::int64_t> nonzero_at_;     // where D is not ±0, ascending
+    host::Scratch<double> nonzero_values_;       // D there, contiguous: the division vectorises
     host::Scratch<double> nonzero_scaled_;       // S there
     host::Scratch<std::int64_t> nonzero_start_;  // first of local column q in nonzero_at_
     host::Scratch<double> carry_;      // held-back columns of the shared mesh point

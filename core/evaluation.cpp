@@ -17,17 +17,26 @@ host::OwnedArray column_of(const double* values, std::int64_t count) {
     return column;
 }
 
-// Copies the first `count` values of a named function's result.
-void copy_result(const host::OwnedArray& result, const char* function, std::int64_t count,
-                 double* out) {
+// Copies the first rows·columns values of a named function's result,
+// column k to out + k·stride.
+void copy_result(const host::OwnedArray& result, const char* function, std::int64_t rows,
+                 std::int64_t columns, double* out, std::int64_t stride) {
     const host::Array view = result.view();
+    const std::int64_t count = rows * columns;
     if (!view.is_real_dense_double())
         fail("badResult", "the host function \"%s\" must return a real dense double array; it returned %s",
              function, view.describe());
     if (static_cast<std::uint64_t>(view.count()) < static_cast<std::uint64_t>(count))
         fail("badResult", "the host function \"%s\" must return at least %lld values; it returned %zu",
              function, static_cast<long long>(count), view.count());
-    if (count > 0) std::memcpy(out, view.doubles(), sizeof(double) * count);
+    if (count == 0) return;
+    const double* values = view.doubles();
+    if (stride == rows) {
+        std::memcpy(out, values, sizeof(double) * count);
+        return;
+    }
+    for (std::int64_t k = 0; k < columns; ++k)
+        std::memcpy(out + k * stride, values + k * rows, sizeof(double) * rows);
 }
 
 std::int64_t list_size(std::int64_t fixed, std::int64_t parameters) {
@@ -95,16 +104,15 @@ PointEvaluator::PointEvaluator(const HostCalls& calls, std::int64_t n, bool with
 }
 
 void PointEvaluator::field(double* out) const {
-    copy_result(field_list_.call("feval"), "feval", n_, out);
+    copy_result(field_list_.call("feval"), "feval", n_, 1, out, n_);
 }
 
-void PointEvaluator::jacobian(double* out) const {
-    copy_result(jacobian_list_.call("cjac"), "cjac", n_ * n_, out);
+void PointEvaluator::jacobian(double* out, std::int64_t stride) const {
+    copy_result(jacobian_list_.call("cjac"), "cjac", n_, n_, out, stride);
 }
 
-void PointEvaluator::parameter_derivative(double* out) const {
-    copy_result(derivative_list_.call(derivative_name_), derivative_name_,
-                n_ * derivative_count_, out);
+void PointEvaluator::parameter_derivative(double* out, std::int64_t stride) const {
+    copy_result(derivative_list_.call(derivative_name_), derivative_name_, n_, derivative_count_, out, stride);
 }
 
 }  // namespace colljac

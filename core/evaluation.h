@@ -33,9 +33,11 @@ public:
     // The state column every function receives; write the point's state here.
     double* state() const { return state_values_; }
 
-    void field(double* out) const;                 // n values of f
-    void jacobian(double* out) const;              // n² values, ∂f_l/∂x_k at k·n + l
-    void parameter_derivative(double* out) const;  // n per parameter, column-major
+    // The results' columns land `stride` apart: column k's n values at
+    // out + k·stride (stride n: column-major).
+    void field(double* out) const;                                  // n values of f
+    void jacobian(double* out, std::int64_t stride) const;          // ∂f_l/∂x_k at k·stride + l
+    void parameter_derivative(double* out, std::int64_t stride) const;  // one column per parameter
 
 private:
     std::int64_t n_;
