@@ -5,7 +5,6 @@
 #include "core/evaluation.h"
 
 #include <cmath>
-#include <cstring>
 
 namespace colljac {
 
@@ -102,7 +101,6 @@ public:
           field_(variant.field_at_points ? mn_ : 0),
           derivative_(derivative_count_ * mn_),
           carry_(n_ * mn_),
-          carry_zeros_(n_),
           period_values_(variant.period_column ? mesh.R : 0),
           parameter_values_(variant.parameter_columns * mesh.R) {
         const std::int64_t m = mesh.m;
@@ -126,8 +124,7 @@ public:
     // Trailing column from the gathered values, then the bordering rows that
     // run on into it.
     void emit_walked_column(const double* values, std::int64_t column) {
-        if (mesh_.R > 0) std::memcpy(out_.run(mesh_.R), values, sizeof(double) * mesh_.R);
-        out_.commit_run(0, mesh_.R);
+        out_.append_run(0, values, mesh_.R);
         for (int b = 0; b < row_count_; ++b)
             if (rows_[b].in_trailing) out_.append(shape_.border_row0 + b, rows_[b].values[column]);
         out_.close_column();
@@ -246,8 +243,7 @@ private:
             for (std::int64_t k = 0; k < n_; ++k) {
                 const std::int64_t g = row0 + j * n_ + k;
                 if (carrying_ && j == 0) {
-                    std::memcpy(out_.run(mn_), carry_.data() + k * mn_, sizeof(double) * mn_);
-                    out_.commit_run(row0 - mn_, mn_, carry_zeros_[k]);
+                    out_.append_run(row0 - mn_, carry_.data() + k * mn_, mn_);
                 }
                 // The block column goes straight into the output, then its
                 // zeros (if any) are squeezed out.
@@ -262,7 +258,7 @@ private:
         carrying_ = holds_back;
         // The last mesh point's columns wait for the next interval.
         if (holds_back)
-            for (std::int64_t k = 0; k < n_; ++k) carry_zeros_[k] = block_column<false>(mesh_.m, k, carry_.data() + k * mn_);
+            for (std::int64_t k = 0; k < n_; ++k) block_column<false>(mesh_.m, k, carry_.data() + k * mn_);
     }
 
     void emit_boundary(std::int64_t g) {
@@ -311,7 +307,6 @@ private:
     host::Scratch<double> nonzero_scaled_;       // S there
     host::Scratch<std::int64_t> nonzero_start_;  // first of local column q in nonzero_at_
     host::Scratch<double> carry_;      // held-back columns of the shared mesh point
-    host::Scratch<std::int64_t> carry_zeros_;  // how many of each are ±0
     host::Scratch<double> period_values_;
     host::Scratch<double> parameter_values_;
 };
@@ -355,10 +350,7 @@ host::RawArray* assemble(const Mesh& mesh, const Variant& variant, const HostCal
         const FixedColumn& fixed = variant.fixed[f];
         if (fixed.kind == FixedColumn::Kind::strided) {
             const std::int64_t mn = mesh.rows_per_interval();
-            for (std::int64_t i = 0; i < mesh.N; ++i) {
-                std::memcpy(out.run(mn), fixed.values + i * fixed.stride, sizeof(double) * mn);
-                out.commit_run(i * mn, mn);
-            }
+            for (std::int64_t i = 0; i < mesh.N; ++i) out.append_run(i * mn, fixed.values + i * fixed.stride, mn);
             for (std::int64_t k = 0; k < mesh.n; ++k)
                 out.append(mesh.R + k, fixed.values[mesh.N * fixed.stride + k]);
         } else {

@@ -25,19 +25,10 @@ public:
         ++nz_;
     }
 
-    // Computed entry: kept unless it compares equal to zero (±0); NaN is kept.
-    void append_nonzero(std::int64_t row, double value) {
-        check(row);
-        x_[nz_] = value;
-        i_[nz_] = static_cast<host::Index>(row);
-        nz_ += is_kept(value);
-    }
-
     // A run of computed entries in consecutive rows row0 … row0 + count − 1:
-    // the caller writes the count values at run(count) (and, for a numbered
-    // run, their rows at run_rows()) and, if it knows it, how many of them
-    // are ±0; committing numbers the rows and squeezes the ±0 values out,
-    // in order, only if there are any.
+    // the caller writes the count values at run(count), their rows at
+    // run_rows() and counts how many values are ±0; committing squeezes the
+    // ±0 values out, in order, only if there are any.
     double* run(std::int64_t count) const {
 #if defined(COLLJAC_CHECKED)
         if (nz_ + count > capacity_)
@@ -49,13 +40,17 @@ public:
     }
     host::Index* run_rows() const { return i_ + nz_; }
 
-    void commit_run(std::int64_t row0, std::int64_t count) {
-        commit_run(row0, count, count_zeros(x_ + nz_, count));
-    }
-    void commit_run(std::int64_t row0, std::int64_t count, std::int64_t zeros) {
-        if (zeros == 0) {
-            host::Index* rows = i_ + nz_;
-            for (std::int64_t r = 0; r < count; ++r) rows[r] = static_cast<host::Index>(row0 + r);
+    // Computed values[0 … count) in rows row0 …, copied, numbered and
+    // counted in one pass.
+    void append_run(std::int64_t row0, const double* values, std::int64_t count) {
+        double* x = run(count);
+        host::Index* rows = i_ + nz_;
+        std::int64_t zeros = 0;
+        for (std::int64_t r = 0; r < count; ++r) {
+            const double value = values[r];
+            x[r] = value;
+            rows[r] = static_cast<host::Index>(row0 + r);
+            zeros = value == 0.0 ? zeros + 1 : zeros;
         }
         commit_numbered_run(row0, count, zeros);
     }
@@ -87,13 +82,6 @@ public:
         nz_ += kept;
     }
 
-    // How many of x[0 … count) are ±0 (NaN is not).
-    static std::int64_t count_zeros(const double* x, std::int64_t count) {
-        std::int64_t zeros = 0;
-        for (std::int64_t r = 0; r < count; ++r) zeros = x[r] == 0.0 ? zeros + 1 : zeros;
-        return zeros;
-    }
-
     // Whether a computed value is stored: it is not ±0 (all bits but the
     // sign clear). Same as value != 0.0, NaN included, without the
     // unordered-compare sequence.
@@ -115,6 +103,15 @@ public:
     std::int64_t columns_closed() const { return column_; }
 
 private:
+#if defined(COLLJAC_CHECKED)
+    // How many of x[0 … count) are ±0 (NaN is not).
+    static std::int64_t count_zeros(const double* x, std::int64_t count) {
+        std::int64_t zeros = 0;
+        for (std::int64_t r = 0; r < count; ++r) zeros += x[r] == 0.0;
+        return zeros;
+    }
+#endif
+
     void check(std::int64_t row) {
 #if defined(COLLJAC_CHECKED)
         if (nz_ >= capacity_ || row <= last_row_)
