@@ -162,21 +162,35 @@ private:
     // D is mostly structural zeros (δ_lk). Where D is ±0 and h is neither 0
     // nor NaN, S is a zero whose sign cannot show: a block value is S − p,
     // which is −p for p ≠ 0 and a skipped zero for p = ±0. So there S is
-    // taken as +0, and only the non-zeros of D are divided and kept, by
-    // column. A width of 0 or NaN makes every entry of S NaN: then, and when
-    // D is not mostly zeros, S is stored whole.
+    // taken as +0, and only the non-zeros of D are divided. A small block
+    // keeps S whole (+0 between the non-zeros: one more load per entry and
+    // no second pass over a column); a larger one keeps only the non-zeros,
+    // by column, and block columns put them in afterwards.
+    // A width of 0 or NaN makes every entry of S NaN: then, and when D is
+    // not mostly zeros, S is stored whole from every entry of D.
     void scale_derivatives(double h) {
         if (scaled_valid_ && h == scaled_width_ && std::signbit(h) == std::signbit(scaled_width_)) return;
         const double* D = mesh_.basis_derivatives;
-        scaled_whole_ = !(h != 0.0 && h == h && sparse_derivatives_);
-        if (scaled_whole_) {
-            if (scaled_.size() == 0) scaled_ = host::Scratch<double>(block_size());
-            double* S = scaled_.data();
+        const bool by_nonzeros = h != 0.0 && h == h && sparse_derivatives_;
+        scaled_whole_ = !by_nonzeros || small_block_;
+        if (scaled_whole_ && scaled_.size() == 0) scaled_ = host::Scratch<double>(block_size());
+        double* S = scaled_.data();
+        if (!by_nonzeros) {
             for (std::int64_t t = 0; t < scaled_.size(); ++t) S[t] = D[t] / h;
+            scaled_zeros_ = false;
         } else {
             const double* nonzero = nonzero_values_.data();
-            double* S = nonzero_scaled_.data();
-            for (std::int64_t p = 0; p < nonzero_scaled_.size(); ++p) S[p] = nonzero[p] / h;
+            double* scaled = nonzero_scaled_.data();
+            const std::int64_t count = nonzero_scaled_.size();
+            for (std::int64_t p = 0; p < count; ++p) scaled[p] = nonzero[p] / h;
+            if (scaled_whole_) {
+                if (!scaled_zeros_) {
+                    for (std::int64_t t = 0; t < scaled_.size(); ++t) S[t] = 0.0;
+                    scaled_zeros_ = true;
+                }
+                const std::int64_t* at = nonzero_at_.data();
+                for (std::int64_t p = 0; p < count; ++p) S[at[p]] = scaled[p];
+            }
         }
         scaled_width_ = h;
         scaled_valid_ = h == h;  // a NaN width is rescaled every time, harmlessly
@@ -189,6 +203,7 @@ private:
         std::int64_t nonzeros = 0;
         for (std::int64_t t = 0; t < count; ++t) nonzeros += D[t] != 0.0;
         sparse_derivatives_ = 4 * nonzeros <= count;
+        small_block_ = count <= small_block_entries;
         if (!sparse_derivatives_) return;
         const std::int64_t columns = mesh_.columns_per_interval();
         nonzero_at_ = host::Scratch<std::int64_t>(nonzeros);
@@ -206,6 +221,10 @@ private:
         }
         nonzero_start_[columns] = p;
     }
+
+    // Up to 64 KiB of S, which stays in a core's nearest caches while the
+    // interval's columns read it (n = 10, m = 4: 16 KiB; n = 50: 400 KiB).
+    static constexpr std::int64_t small_block_entries = 8192;
 
     std::int64_t block_size() const { return mn_ * mesh_.columns_per_interval(); }
 
@@ -301,6 +320,8 @@ private:
     double scaled_width_ = 0.0;
     bool scaled_valid_ = false;
     bool scaled_whole_ = true;          // S in scaled_, not by its non-zeros
+    bool scaled_zeros_ = false;         // scaled_ is +0 wherever D is ±0
+    bool small_block_ = false;          // S is kept whole even where D is mostly zeros
     bool sparse_derivatives_ = false;   // D is mostly ±0
     host::Scratch<std::int64_t> nonzero_at_;     // where D is not ±0, ascending
     host::Scratch<double> nonzero_values_;       // D there, contiguous: the division vectorises

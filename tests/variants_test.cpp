@@ -11,6 +11,7 @@
 #include <cmath>
 #include <limits>
 #include <tuple>
+#include <utility>
 
 namespace colljac_test {
 namespace {
@@ -193,59 +194,63 @@ TEST(Variants, CycleColumnsAgreeWithFiniteDifferences) {
     }
 }
 
-// From n = 4 on the derivative matrix D is mostly structural zeros and the
-// blocks are formed from its non-zeros alone. Every plug-in there, with
-// widths that force the whole D / h back in (0, NaN) and out again, signed
-// zeros and an extra non-zero in D, and equal widths in a row.
+// From n = 4 on the derivative matrix D is mostly structural zeros and only
+// its non-zeros are divided by the width; small blocks keep D / h whole,
+// larger ones (here n = 30, m = 3) only its non-zeros. Every plug-in there,
+// with widths that force the whole D / h back in (0, NaN) and out again,
+// signed zeros and an extra non-zero in D, and equal widths in a row.
 TEST(Variants, LargeStatesMatchReferenceBitForBit) {
     for (Kind kind : all_kinds()) {
         if (!built(kind)) continue;
-        for (int n : {4, 6})
-            for (int m : {1, 3}) {
-                SCOPED_TRACE(name(kind) + " n=" + std::to_string(n) + " m=" + std::to_string(m));
-                const int a = kind == Kind::branchmat ? 1 : 2;
-                HostModel host(nonlinear_system());
-                Problem pr = make_problem({n, 5, m, a, 4}, 80 + n + m);
-                EXPECT_TRUE(runs_like_reference(pr, kind, host));
-                pr.widths = {0.25, 0.0, 0.25, std::nan(""), 0.25};
-                EXPECT_TRUE(runs_like_reference(pr, kind, host));
-                pr.widths = {0.5, -0.5, -0.0, std::numeric_limits<double>::infinity(), 0.5};
-                const std::size_t rows = static_cast<std::size_t>(m * n);
-                for (std::size_t t = 0; t < pr.basis_derivatives.size(); t += 3)
-                    if (pr.basis_derivatives[t] == 0.0) pr.basis_derivatives[t] = -0.0;
-                pr.basis_derivatives[rows + 1] = 0.75;  // off the δ_lk pattern: local row 1, column 1
-                EXPECT_TRUE(runs_like_reference(pr, kind, host));
-            }
+        for (const auto& [n, m] : {std::pair{4, 1}, {4, 3}, {6, 3}, {30, 3}}) {
+            SCOPED_TRACE(name(kind) + " n=" + std::to_string(n) + " m=" + std::to_string(m));
+            const int a = kind == Kind::branchmat ? 1 : 2;
+            HostModel host(nonlinear_system());
+            Problem pr = make_problem({n, 5, m, a, 4}, 80 + n + m);
+            EXPECT_TRUE(runs_like_reference(pr, kind, host));
+            pr.widths = {0.25, 0.0, 0.25, std::nan(""), 0.25};
+            EXPECT_TRUE(runs_like_reference(pr, kind, host));
+            pr.widths = {0.5, -0.5, -0.0, std::numeric_limits<double>::infinity(), 0.5};
+            const std::size_t rows = static_cast<std::size_t>(m * n);
+            for (std::size_t t = 0; t < pr.basis_derivatives.size(); t += 3)
+                if (pr.basis_derivatives[t] == 0.0) pr.basis_derivatives[t] = -0.0;
+            pr.basis_derivatives[rows + 1] = 0.75;  // off the δ_lk pattern: local row 1, column 1
+            EXPECT_TRUE(runs_like_reference(pr, kind, host));
+        }
     }
 }
 
 // A block value S − (w·J)·T that cancels to zero exactly where D is not
 // zero is skipped like any other zero: m = 1 (weights 1/2, D = ∓1), h = 1/2,
-// T = 1 and ∂f_k/∂x_k = 4 at the point give 2 − (1/2 · 4) · 1 = 0.
+// T = 1 and ∂f_k/∂x_k = 4 at the point give 2 − (1/2 · 4) · 1 = 0; with S
+// kept whole (n = 4) and by its non-zeros (n = 92).
 TEST(Variants, BlockValuesCancellingToZeroAreSkipped) {
     COLLJAC_REQUIRE_BUILT(Kind::cyclemat);
-    const int n = 4;
-    Problem pr = make_problem({n, 2, 1, 1, 4}, 90);
-    pr.widths = {0.5, 0.5};
-    pr.period_value = 1.0;
-    pr.basis_values = {0.5, 0.5};
-    std::fill(pr.basis_derivatives.begin(), pr.basis_derivatives.end(), 0.0);
-    for (int k = 0; k < n; ++k) {
-        pr.basis_derivatives[static_cast<std::size_t>(k * n + k)] = -1.0;      // column j = 0
-        pr.basis_derivatives[static_cast<std::size_t>((n + k) * n + k)] = 1.0;  // column j = 1
+    for (const int n : {4, 92}) {
+        SCOPED_TRACE("n=" + std::to_string(n));
+        Problem pr = make_problem({n, 2, 1, 1, 4}, 90);
+        pr.widths = {0.5, 0.5};
+        pr.period_value = 1.0;
+        pr.basis_values = {0.5, 0.5};
+        std::fill(pr.basis_derivatives.begin(), pr.basis_derivatives.end(), 0.0);
+        for (int k = 0; k < n; ++k) {
+            pr.basis_derivatives[static_cast<std::size_t>(k * n + k)] = -1.0;      // column j = 0
+            pr.basis_derivatives[static_cast<std::size_t>((n + k) * n + k)] = 1.0;  // column j = 1
+        }
+        HostModel host(nonlinear_system());
+        // No other zero in those block columns: every other ∂f_l/∂x_k is non-zero.
+        const int cancelling[2] = {2 * n + 2, 1 * n + 1};  // ∂f_2/∂x_2 at interval 0's point, ∂f_1/∂x_1 at interval 1's
+        for (int call = 0; call < 2; ++call)
+            for (int t = 0; t < n * n; ++t)
+                host.inject("cjac", call, t, t == cancelling[call] ? 4.0 : 1.0 + 0.125 * (t % 64));
+        EXPECT_TRUE(runs_like_reference(pr, Kind::cyclemat, host));
+        HostFunctions functions(host);
+        const Outcome after = run(Kind::cyclemat, Call(pr, Kind::cyclemat));
+        ASSERT_TRUE(after.ok && after.matrix) << after.error_id;
+        std::size_t zeros = 0;
+        for (double v : after.matrix->x) zeros += v == 0.0;
+        EXPECT_EQ(zeros, 0u);
     }
-    HostModel host(nonlinear_system());
-    // No other zero in those block columns: every other ∂f_l/∂x_k is non-zero.
-    const int cancelling[2] = {2 * n + 2, 1 * n + 1};  // ∂f_2/∂x_2 at interval 0's point, ∂f_1/∂x_1 at interval 1's
-    for (int call = 0; call < 2; ++call)
-        for (int t = 0; t < n * n; ++t) host.inject("cjac", call, t, t == cancelling[call] ? 4.0 : 1.0 + 0.125 * t);
-    EXPECT_TRUE(runs_like_reference(pr, Kind::cyclemat, host));
-    HostFunctions functions(host);
-    const Outcome after = run(Kind::cyclemat, Call(pr, Kind::cyclemat));
-    ASSERT_TRUE(after.ok && after.matrix) << after.error_id;
-    std::size_t zeros = 0;
-    for (double v : after.matrix->x) zeros += v == 0.0;
-    EXPECT_EQ(zeros, 0u);
 }
 
 }  // namespace
