@@ -239,7 +239,7 @@ FuzzCall make_fuzz_call(Kind kind, const std::uint8_t* data, std::size_t size) {
     ByteReader in(data, size);
     FuzzCall f;
     f.kind = kind;
-    f.sizes.n = 1 + (in.byte() + 1) % 3;
+    f.sizes.n = 1 + (in.byte() + 1) % 6;  // from n = 4 on, D is mostly zeros
     f.sizes.N = (in.byte() + 2) % 5;
     f.sizes.m = 1 + (in.byte() + 1) % 4;
     f.sizes.a = (in.byte() + 1) % 4;
