@@ -13,10 +13,13 @@
 
 namespace colljac {
 
-// With `rows`, rows[r] = row0 + r is written in the same pass.
+// With `rows`, rows[r] = row0 + r is written in the same pass. The output
+// never overlaps the inputs (it is the host's array or the carry block), so
+// the loops need no run-time overlap checks.
 template <bool Numbered>
-std::int64_t block_run(const double* S, const double* W, const double* J, double T, double* out,
-                       host::Index* rows, std::int64_t row0, std::int64_t count) {
+std::int64_t block_run(const double* __restrict S, const double* __restrict W, const double* __restrict J,
+                       double T, double* __restrict out, host::Index* __restrict rows, std::int64_t row0,
+                       std::int64_t count) {
     std::int64_t zeros = 0;
     for (std::int64_t r = 0; r < count; ++r) {
         const double value = S[r] - (W[r] * J[r]) * T;
@@ -29,8 +32,9 @@ std::int64_t block_run(const double* S, const double* W, const double* J, double
 
 // The same where S is +0 throughout: out[r] = 0 − (W[r] · J[r]) · T.
 template <bool Numbered>
-std::int64_t block_run_zero(const double* W, const double* J, double T, double* out, host::Index* rows,
-                            std::int64_t row0, std::int64_t count) {
+std::int64_t block_run_zero(const double* __restrict W, const double* __restrict J, double T,
+                            double* __restrict out, host::Index* __restrict rows, std::int64_t row0,
+                            std::int64_t count) {
     std::int64_t zeros = 0;
     for (std::int64_t r = 0; r < count; ++r) {
         const double value = 0.0 - (W[r] * J[r]) * T;

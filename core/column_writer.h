@@ -42,9 +42,9 @@ public:
 
     // Computed values[0 … count) in rows row0 …, copied, numbered and
     // counted in one pass.
-    void append_run(std::int64_t row0, const double* values, std::int64_t count) {
-        double* x = run(count);
-        host::Index* rows = i_ + nz_;
+    void append_run(std::int64_t row0, const double* __restrict values, std::int64_t count) {
+        double* __restrict x = run(count);
+        host::Index* __restrict rows = i_ + nz_;
         std::int64_t zeros = 0;
         for (std::int64_t r = 0; r < count; ++r) {
             const double value = values[r];
