@@ -11,7 +11,8 @@
 //     B(r, q) = D(r, q) / h_i − (L_j(τ_c) · ∂f_l/∂x_k(x_c)) · T.
 #pragma once
 
-#include "core/read.h"
+#include "core/host_calls.h"
+#include "core/mesh.h"
 #include "host/host.h"
 
 #include <cstdint>
@@ -23,13 +24,6 @@ enum class Boundary {
     periodic,      // x(first) − x(last)
     antiperiodic,  // x(first) + x(last)
     torus,         // v(first) − 2κ·v(middle) + v(last) over the doubled mesh
-};
-
-// Which derivative in the parameters each collocation point asks for.
-enum class ParameterDerivative {
-    none,
-    active,  // "cjacp": ∂f/∂p for the active parameters
-    branch,  // "cjacbr": ∂f/∂p for the branch parameters
 };
 
 // Where the integral (phase) row comes from, if the matrix has one.
@@ -57,19 +51,6 @@ struct FixedColumn {
     const double* values = nullptr;
     std::int64_t stride = 0;
     std::int64_t count = 0;
-};
-
-// The host values that the named calls receive.
-struct HostCalls {
-    host::Array system_ref;
-    host::Array param_values;  // each value its own scalar argument of "feval"
-    host::Array param_list;
-    host::Array jacobian_ref;
-    host::Array param_jacobian_ref;
-    const double* active = nullptr;  // truncated active parameter numbers
-    std::int64_t active_count = 0;
-    const double* branch = nullptr;  // truncated branch parameter numbers
-    std::int64_t branch_count = 0;
 };
 
 // What a plug-in asks of the core.

@@ -1,13 +1,10 @@
 #include "core/evaluation.h"
+#include "core/mesh.h"
 
 #include <cstring>
 #include <limits>
 
 namespace colljac {
-
-OwnedArrays::~OwnedArrays() {
-    for (std::int64_t k = 0; k < arrays_.size(); ++k) host::OwnedArray release(arrays_[k]);
-}
 
 namespace {
 

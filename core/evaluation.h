@@ -4,26 +4,12 @@
 // their values are copied.
 #pragma once
 
-#include "core/assembly.h"
+#include "core/host_calls.h"
 #include "host/host.h"
 
 #include <cstdint>
 
 namespace colljac {
-
-// Host arrays owned as a group, e.g. one scalar per parameter value.
-class OwnedArrays {
-public:
-    explicit OwnedArrays(std::int64_t count) : arrays_(count) {}
-    OwnedArrays(const OwnedArrays&) = delete;
-    OwnedArrays& operator=(const OwnedArrays&) = delete;
-    ~OwnedArrays();
-    void adopt(std::int64_t k, host::OwnedArray array) { arrays_[k] = array.release(); }
-    host::RawArray* operator[](std::int64_t k) const { return arrays_[k]; }
-
-private:
-    host::Scratch<host::RawArray*> arrays_;
-};
 
 class PointEvaluator {
 public:
@@ -46,7 +32,7 @@ private:
     host::OwnedArray time_zero_;
     host::OwnedArray state_;
     double* state_values_ = nullptr;
-    OwnedArrays parameters_;
+    host::OwnedArrays parameters_;
     host::OwnedArray active_;
     host::OwnedArray second_active_;
     host::OwnedArray branch_;

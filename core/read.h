@@ -2,16 +2,14 @@
 // each checked before it is used, with messages that name it.
 #pragma once
 
+#include "core/mesh.h"
+#include "core/record_fields.h"
 #include "host/entry.h"
 #include "host/host.h"
 
 #include <cstdint>
 
 namespace colljac {
-
-// 64-bit arithmetic on sizes; overflow is an error, not a wrap-around.
-std::int64_t checked_add(std::int64_t a, std::int64_t b);
-std::int64_t checked_multiply(std::int64_t a, std::int64_t b);
 
 // Where each input sits in a plug-in's argument list; -1 when unused.
 struct InputPositions {
@@ -60,23 +58,6 @@ private:
 // toward zero within 32 bits, kept as doubles to be handed back to the host.
 host::Scratch<double> read_parameter_numbers(host::Array array, const char* name,
                                              const char* reason);
-
-// The mesh and the collocation basis, shared by every plug-in.
-struct Mesh {
-    std::int64_t n = 0;  // state dimension
-    std::int64_t N = 0;  // mesh intervals
-    std::int64_t m = 0;  // collocation points per interval
-    std::int64_t P = 0;  // mesh points, N·m + 1
-    std::int64_t G = 0;  // state unknowns, P·n
-    std::int64_t R = 0;  // collocation rows, N·m·n
-    const double* state = nullptr;              // G values, point-major
-    const double* widths = nullptr;             // N interval widths
-    const double* basis_values = nullptr;       // (m + 1) × m, column-major
-    const double* basis_derivatives = nullptr;  // (m·n) × ((m + 1)·n), column-major
-
-    std::int64_t rows_per_interval() const { return m * n; }
-    std::int64_t columns_per_interval() const { return (m + 1) * n; }
-};
 
 Mesh read_mesh(const Record& record, host::Array state_values);
 

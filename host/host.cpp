@@ -94,6 +94,10 @@ OwnedArray OwnedArray::column(std::int64_t rows) {
 
 double* OwnedArray::doubles() const { return mxGetPr(array_); }
 
+OwnedArrays::~OwnedArrays() {
+    for (std::int64_t k = 0; k < arrays_.size(); ++k) OwnedArray destroyed_with_this(arrays_[k]);
+}
+
 SparseOutput::SparseOutput(std::int64_t rows, std::int64_t columns, std::int64_t capacity) {
     const std::int64_t limit = max_index();
     if (rows > limit || columns > limit || capacity > limit)

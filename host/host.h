@@ -130,6 +130,20 @@ private:
     std::int64_t count_ = 0;
 };
 
+// Host arrays owned as a group, e.g. one scalar per parameter value.
+class OwnedArrays {
+public:
+    explicit OwnedArrays(std::int64_t count) : arrays_(count) {}
+    OwnedArrays(const OwnedArrays&) = delete;
+    OwnedArrays& operator=(const OwnedArrays&) = delete;
+    ~OwnedArrays();
+    void adopt(std::int64_t k, OwnedArray array) { arrays_[k] = array.release(); }
+    RawArray* operator[](std::int64_t k) const { return arrays_[k]; }
+
+private:
+    Scratch<RawArray*> arrays_;
+};
+
 // The arguments of one named host function, built once per call. Slots hold
 // borrowed arrays: inputs of the call or temporaries the plug-in owns.
 class ArgumentList {

@@ -41,11 +41,11 @@ endforeach()
 list(REMOVE_DUPLICATES source_dirs)
 set(package_headers)
 foreach(dir ${source_dirs})
-  file(GLOB headers ${dir}/*.h)
+  file(GLOB headers CONFIGURE_DEPENDS ${dir}/*.h)
   list(APPEND package_headers ${headers})
 endforeach()
 # mex_api.h and the other host headers are included by path from the root.
-file(GLOB host_headers ${PROJECT_SOURCE_DIR}/host/*.h)
+file(GLOB host_headers CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/host/*.h)
 list(APPEND package_headers ${host_headers})
 list(REMOVE_DUPLICATES package_headers)
 

@@ -1,0 +1,29 @@
+// The mesh and the collocation basis every plug-in reads, and the 64-bit
+// size arithmetic that refuses to wrap around.
+#pragma once
+
+#include <cstdint>
+
+namespace colljac {
+
+// Overflow is the error "tooLarge", never a wrap-around.
+std::int64_t checked_add(std::int64_t a, std::int64_t b);
+std::int64_t checked_multiply(std::int64_t a, std::int64_t b);
+
+struct Mesh {
+    std::int64_t n = 0;  // state dimension
+    std::int64_t N = 0;  // mesh intervals
+    std::int64_t m = 0;  // collocation points per interval
+    std::int64_t P = 0;  // mesh points, N·m + 1
+    std::int64_t G = 0;  // state unknowns, P·n
+    std::int64_t R = 0;  // collocation rows, N·m·n
+    const double* state = nullptr;              // G values, point-major
+    const double* widths = nullptr;             // N interval widths
+    const double* basis_values = nullptr;       // (m + 1) × m, column-major
+    const double* basis_derivatives = nullptr;  // (m·n) × ((m + 1)·n), column-major
+
+    std::int64_t rows_per_interval() const { return m * n; }
+    std::int64_t columns_per_interval() const { return (m + 1) * n; }
+};
+
+}  // namespace colljac
