@@ -138,18 +138,8 @@ public:
 private:
     void evaluate_points(std::int64_t i) {
         const std::int64_t m = mesh_.m;
-        const double* x0 = mesh_.state + i * mn_;  // first mesh point of the interval
         for (std::int64_t c = 0; c < m; ++c) {
-            const double* weights = mesh_.basis_values + c * (m + 1);
-            // x_k = ((0 + x0_k·L_0) + x1_k·L_1) + …, summed in that order for
-            // every k at once (the loop over k vectorises).
-            double* x = host_.state();
-            for (std::int64_t k = 0; k < n_; ++k) x[k] = 0.0;
-            for (std::int64_t j = 0; j <= m; ++j) {
-                const double* xj = x0 + j * n_;
-                const double w = weights[j];
-                for (std::int64_t k = 0; k < n_; ++k) x[k] = x[k] + xj[k] * w;
-            }
+            interpolate_state(mesh_, i, c, host_.state());
             if (v_.field_at_points) host_.field(field_.data() + c * n_);
             // Coordinate-major: for each k one run over the rows c·n + l.
             host_.jacobian(jacobians_.data() + c * n_, mn_);

@@ -46,6 +46,19 @@ std::int64_t list_size(std::int64_t fixed, std::int64_t parameters) {
 
 }  // namespace
 
+void interpolate_state(const Mesh& mesh, std::int64_t i, std::int64_t c, double* x) {
+    const std::int64_t n = mesh.n;
+    const std::int64_t m = mesh.m;
+    const double* x0 = mesh.state + i * mesh.rows_per_interval();  // first mesh point of the interval
+    const double* weights = mesh.basis_values + c * (m + 1);
+    for (std::int64_t k = 0; k < n; ++k) x[k] = 0.0;
+    for (std::int64_t j = 0; j <= m; ++j) {
+        const double* xj = x0 + j * n;
+        const double w = weights[j];
+        for (std::int64_t k = 0; k < n; ++k) x[k] = x[k] + xj[k] * w;
+    }
+}
+
 PointEvaluator::PointEvaluator(const HostCalls& calls, std::int64_t n, bool with_field,
                                ParameterDerivative derivative)
     : n_(n),

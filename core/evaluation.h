@@ -5,11 +5,17 @@
 #pragma once
 
 #include "core/host_calls.h"
+#include "core/mesh.h"
 #include "host/host.h"
 
 #include <cstdint>
 
 namespace colljac {
+
+// The state at collocation point c of interval i, interpolated from the
+// interval's m + 1 mesh points: x_k = ((0 + x0_k·L_0) + x1_k·L_1) + …,
+// summed in that order for every k (the loop over k vectorises).
+void interpolate_state(const Mesh& mesh, std::int64_t i, std::int64_t c, double* x);
 
 class PointEvaluator {
 public:

@@ -48,6 +48,9 @@ public:
         return colljac::assemble(mesh_, variant, calls_, period);
     }
 
+    // The host values the named calls receive.
+    const HostCalls& calls() const { return calls_; }
+
     // The branch parameters, which go to "cjacbr" (owned by the caller).
     void set_branch(const host::Scratch<double>& branch) {
         calls_.branch = branch.data();
