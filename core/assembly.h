@@ -33,11 +33,16 @@ enum class Phase {
     field_at_mesh,  // ∫ f(x(t))·x: "feval" at every mesh point of every interval
 };
 
-// A row appended to every state column g with value values[g]; with
-// `in_trailing` also to the period and parameter columns (index by column).
+// Whether a bordering row runs on past the state columns into the period
+// and parameter columns.
+enum class RowReach {
+    state_columns,          // values[g] for every state column g
+    into_trailing_columns,  // and values[column] for the period and parameter columns
+};
+
 struct BorderRow {
     const double* values = nullptr;
-    bool in_trailing = false;
+    RowReach reach = RowReach::state_columns;
 };
 
 // A trailing column not computed from the walk.
@@ -53,8 +58,12 @@ struct FixedColumn {
     std::int64_t count = 0;
 };
 
-// What a plug-in asks of the core.
+// What a plug-in asks of the core. assemble() checks, always, that the core
+// can build it (see check_variant).
 struct Variant {
+    static constexpr int max_rows = 3;
+    static constexpr int max_fixed_columns = 2;
+
     Boundary boundary = Boundary::periodic;
     double kappa = 0.0;  // torus coefficient
     int copies = 1;      // 2: the mesh laid out twice, rows and columns running on
@@ -66,17 +75,30 @@ struct Variant {
     const double* phase_reference = nullptr;  // G values, for Phase::reference
     const double* phase_weights = nullptr;    // (m + 1)·n weights of an interval's columns
 
-    // Rows after the phase row (if any), in this order.
-    BorderRow rows[3];
-    int row_count = 0;
-
     // Trailing columns, in this order: the period (−f), then parameter
     // columns 0 … parameter_columns − 1 (−T·∂f/∂p), then the fixed columns.
     bool period_column = false;
     std::int64_t parameter_columns = 0;
-    FixedColumn fixed[2];
-    int fixed_count = 0;
+
+    // Rows after the phase row (if any), in the order they are added.
+    void add_row(const double* values, RowReach reach);
+    void add_fixed_column(const FixedColumn& column);
+
+    int row_count() const { return row_count_; }
+    const BorderRow& row(int b) const { return rows_[b]; }
+    int fixed_count() const { return fixed_count_; }
+    const FixedColumn& fixed(int f) const { return fixed_[f]; }
+
+private:
+    BorderRow rows_[max_rows];
+    int row_count_ = 0;
+    FixedColumn fixed_[max_fixed_columns];
+    int fixed_count_ = 0;
 };
+
+// Fails with "internal" unless the core can build `variant` with these host
+// values: every part it asks for has what that part reads.
+void check_variant(const Variant& variant, const HostCalls& calls);
 
 // Builds the matrix and returns it, owned by the caller.
 host::RawArray* assemble(const Mesh& mesh, const Variant& variant, const HostCalls& calls,

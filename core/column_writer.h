@@ -17,34 +17,20 @@ public:
         : x_(output.values()), i_(output.row_indices()), p_(output.column_starts()),
           capacity_(capacity) {}
 
-    // Structural entry: written whatever its value.
-    void append(std::int64_t row, double value) {
+    // A structural entry: stored whatever its value.
+    void append_structural(std::int64_t row, double value) {
         check(row);
         x_[nz_] = value;
         i_[nz_] = static_cast<host::Index>(row);
         ++nz_;
     }
 
-    // A run of computed entries in consecutive rows row0 … row0 + count − 1:
-    // the caller writes the count values at run(count), their rows at
-    // run_rows() and counts how many values are ±0; committing squeezes the
-    // ±0 values out, in order, only if there are any.
-    double* run(std::int64_t count) const {
-#if defined(COLLJAC_CHECKED)
-        if (nz_ + count > capacity_)
-            fail("internal", "a run of %lld entries overflows the capacity", static_cast<long long>(count));
-#else
-        (void)count;
-#endif
-        return x_ + nz_;
-    }
-    host::Index* run_rows() const { return i_ + nz_; }
-
-    // Computed values[0 … count) in rows row0 …, copied, numbered and
-    // counted in one pass.
-    void append_run(std::int64_t row0, const double* __restrict values, std::int64_t count) {
-        double* __restrict x = run(count);
-        host::Index* __restrict rows = i_ + nz_;
+    // Computed values[0 … count) in rows row0 …: copied, numbered and
+    // counted in one pass; the ±0 values are dropped.
+    void append_computed(std::int64_t row0, const double* __restrict values, std::int64_t count) {
+        const RawRun raw = open_run(row0, count);
+        double* __restrict x = raw.values;
+        host::Index* __restrict rows = raw.rows;
         std::int64_t zeros = 0;
         for (std::int64_t r = 0; r < count; ++r) {
             const double value = values[r];
@@ -52,13 +38,33 @@ public:
             rows[r] = static_cast<host::Index>(row0 + r);
             zeros = value == 0.0 ? zeros + 1 : zeros;
         }
-        commit_numbered_run(row0, count, zeros);
+        commit(raw, zeros);
     }
-    // Rows row0 + r already at run_rows()[r] where zeros is 0.
-    void commit_numbered_run(std::int64_t row0, std::int64_t count, std::int64_t zeros) {
+
+    // A run of computed entries in rows row0 … row0 + count − 1, written in
+    // place by the caller: the values at `values`, their rows at `rows`, and
+    // how many values are ±0 counted on the way. Committing drops the ±0
+    // values, in order, only if there are any.
+    struct RawRun {
+        double* values;
+        host::Index* rows;
+        std::int64_t row0;
+        std::int64_t count;
+    };
+    RawRun open_run(std::int64_t row0, std::int64_t count) const {
+#if defined(COLLJAC_CHECKED)
+        if (nz_ + count > capacity_)
+            fail("internal", "a run of %lld entries overflows the capacity", static_cast<long long>(count));
+#endif
+        return RawRun{x_ + nz_, i_ + nz_, row0, count};
+    }
+    void commit(const RawRun& raw, std::int64_t zeros) {
+        const std::int64_t row0 = raw.row0;
+        const std::int64_t count = raw.count;
         if (count == 0) return;
         check(row0);
 #if defined(COLLJAC_CHECKED)
+        if (raw.values != x_ + nz_) fail("internal", "a run is committed out of turn");
         if (zeros != count_zeros(x_ + nz_, count))
             fail("internal", "a run of %lld entries has %lld zeros, not %lld", static_cast<long long>(count),
                  static_cast<long long>(count_zeros(x_ + nz_, count)), static_cast<long long>(zeros));

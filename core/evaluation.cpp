@@ -125,4 +125,23 @@ void PointEvaluator::parameter_derivative(double* out, std::int64_t stride) cons
     copy_result(derivative_list_.call(derivative_name_), derivative_name_, n_, derivative_count_, out, stride);
 }
 
+IntervalEvaluation::IntervalEvaluation(const Mesh& mesh, const PointEvaluator& host, bool with_field,
+                                       ParameterDerivative derivative, std::int64_t derivative_count)
+    : mesh_(mesh), host_(host), with_field_(with_field),
+      with_derivative_(derivative != ParameterDerivative::none),
+      rows_(mesh.rows_per_interval()),
+      jacobians_(mesh.m * mesh.n * mesh.n),
+      field_(with_field ? rows_ : 0),
+      derivatives_(derivative_count * rows_) {}
+
+void IntervalEvaluation::evaluate(std::int64_t i) {
+    const std::int64_t n = mesh_.n;
+    for (std::int64_t c = 0; c < mesh_.m; ++c) {
+        interpolate_state(mesh_, i, c, host_.state());
+        if (with_field_) host_.field(field_.data() + c * n);
+        host_.jacobian(jacobians_.data() + c * n, rows_);
+        if (with_derivative_) host_.parameter_derivative(derivatives_.data() + c * n, rows_);
+    }
+}
+
 }  // namespace colljac

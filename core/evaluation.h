@@ -47,4 +47,36 @@ private:
     host::ArgumentList derivative_list_;
 };
 
+// What the blocks and the trailing columns of one interval need of the
+// host, at its m collocation points, laid out for the block columns.
+//
+// Invariant: after evaluate(i), for collocation point c of interval i and
+// row r = c·n + l,
+//   jacobian(k)[r]      = ∂f_l/∂x_k at x(τ_c)   (coordinate-major runs),
+//   field()[r]          = f_l(x(τ_c))            (with field values),
+//   derivative(p)[r]    = ∂f_l/∂p at x(τ_c)      (for each of the derivatives),
+// every value copied from the host's results as they came.
+class IntervalEvaluation {
+public:
+    IntervalEvaluation(const Mesh& mesh, const PointEvaluator& host, bool with_field,
+                       ParameterDerivative derivative, std::int64_t derivative_count);
+
+    // The host calls at every collocation point of interval i, in order.
+    void evaluate(std::int64_t i);
+
+    const double* jacobian(std::int64_t k) const { return jacobians_.data() + k * rows_; }
+    const double* field() const { return field_.data(); }
+    const double* derivative(std::int64_t p) const { return derivatives_.data() + p * rows_; }
+
+private:
+    const Mesh& mesh_;
+    const PointEvaluator& host_;
+    bool with_field_;
+    bool with_derivative_;
+    std::int64_t rows_;  // m·n
+    host::Scratch<double> jacobians_;    // (m·n) × n
+    host::Scratch<double> field_;        // m·n
+    host::Scratch<double> derivatives_;  // (m·n) × derivative count
+};
+
 }  // namespace colljac

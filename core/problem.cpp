@@ -14,7 +14,7 @@ const Inputs& checked(const Inputs& inputs, int required) {
 Problem::Problem(const Inputs& inputs, const InputPositions& at, int required_inputs, Uses uses)
     : inputs_(checked(inputs, required_inputs)), at_(at), record_(inputs, at.record) {
     mesh_ = read_mesh(record_, read_value(inputs, at.state_values, "state_values"));
-    active_ = read_parameter_numbers(record_.field(11, "active_params"), "active_params",
+    active_ = read_parameter_numbers(record_.field(field::active_params), field::active_params.name,
                                      "badActiveParams");
     calls_.system_ref = read_value(inputs, at.system_ref, "system_ref");
     calls_.param_list = read_value(inputs, at.param_list, "param_list");
@@ -30,7 +30,7 @@ Problem::Problem(const Inputs& inputs, const InputPositions& at, int required_in
 }
 
 const double* Problem::phase_weights() const {
-    return record_.doubles(41, "phase_weights", mesh_.columns_per_interval());
+    return record_.doubles(field::phase_weights, mesh_.columns_per_interval());
 }
 
 double Problem::period_value() const {
@@ -38,14 +38,15 @@ double Problem::period_value() const {
 }
 
 double Problem::stored_period() const {
-    return read_first(record_.field(31, "stored_period"), "stored_period");
+    return read_first(record_.field(field::stored_period), field::stored_period.name);
 }
 
-FixedColumn Problem::strided_column(int number, const char* name) const {
+FixedColumn Problem::strided_column(RecordField field) const {
+    const char* const name = field.name;
     FixedColumn column;
     column.kind = FixedColumn::Kind::strided;
-    column.stride = record_.count(34, "border_stride", 0);
-    const host::Array values = record_.field(number, name);
+    column.stride = record_.count(field::border_stride, 0);
+    const host::Array values = record_.field(field);
     column.values = read_doubles(values, name, 0);
     // Interval i reads values i·stride … i·stride + m·n − 1; the boundary
     // rows read N·stride … N·stride + n − 1. A short stride makes the
@@ -65,10 +66,10 @@ FixedColumn Problem::strided_column(int number, const char* name) const {
     return column;
 }
 
-FixedColumn Problem::dense_column(int number, const char* name, std::int64_t count) const {
+FixedColumn Problem::dense_column(RecordField field, std::int64_t count) const {
     FixedColumn column;
     column.kind = FixedColumn::Kind::dense;
-    column.values = record_.doubles(number, name, count);
+    column.values = record_.doubles(field, count);
     column.count = count;
     return column;
 }
@@ -78,7 +79,7 @@ Variant cycle_system(const Problem& problem) {
     variant.field_at_points = true;
     variant.derivative = ParameterDerivative::active;
     variant.phase = Phase::reference;
-    variant.phase_reference = problem.doubles(25, "ref_derivative", problem.mesh().G);
+    variant.phase_reference = problem.doubles(field::ref_derivative, problem.mesh().G);
     variant.phase_weights = problem.phase_weights();
     return variant;
 }

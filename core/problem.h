@@ -26,8 +26,8 @@ public:
     // `phase_weights`: the weights of an interval's (m + 1)·n local columns.
     const double* phase_weights() const;
     // Record field `number` with at least `count` values.
-    const double* doubles(int number, const char* name, std::int64_t count) const {
-        return record_.doubles(number, name, count);
+    const double* doubles(RecordField field, std::int64_t count) const {
+        return record_.doubles(field, count);
     }
     // The first value of `period_value`.
     double period_value() const;
@@ -39,9 +39,9 @@ public:
     // A bordering column laid out interval by interval: values i·stride …
     // for the collocation rows of interval i, then n values from N·stride
     // for the boundary rows; `border_stride` (field 34) is the stride.
-    FixedColumn strided_column(int number, const char* name) const;
+    FixedColumn strided_column(RecordField field) const;
     // A column written in full, rows 0 … count − 1.
-    FixedColumn dense_column(int number, const char* name, std::int64_t count) const;
+    FixedColumn dense_column(RecordField field, std::int64_t count) const;
 
     // Builds the matrix; T is the period.
     host::RawArray* assemble(const Variant& variant, double period) const {

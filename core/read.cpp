@@ -5,19 +5,6 @@
 
 namespace colljac {
 
-std::int64_t checked_add(std::int64_t a, std::int64_t b) {
-    std::int64_t sum = 0;
-    if (__builtin_add_overflow(a, b, &sum)) fail("tooLarge", "the problem's sizes overflow 64 bits");
-    return sum;
-}
-
-std::int64_t checked_multiply(std::int64_t a, std::int64_t b) {
-    std::int64_t product = 0;
-    if (__builtin_mul_overflow(a, b, &product))
-        fail("tooLarge", "the problem's sizes overflow 64 bits");
-    return product;
-}
-
 void require_inputs(const Inputs& inputs, int required) {
     if (inputs.count < required)
         fail("nargin", "%d inputs are needed; the call has %d", required, inputs.count);
@@ -53,7 +40,9 @@ Record::Record(const Inputs& inputs, int position)
     if (record_.count() < 1) fail("notStruct", "ProblemRecord (input %d) has no element", position + 1);
 }
 
-host::Array Record::field(int number, const char* name) const {
+host::Array Record::field(RecordField field) const {
+    const int number = field.number;
+    const char* const name = field.name;
     if (number >= record_.field_count())
         fail("missingField", "ProblemRecord has %d fields; field %d (%s) is missing",
              record_.field_count(), number, name);
@@ -74,8 +63,10 @@ bool truncate32(double value, std::int64_t& result) {
 
 }  // namespace
 
-std::int64_t Record::count(int number, const char* name, std::int64_t minimum) const {
-    host::Array value = field(number, name);
+std::int64_t Record::count(RecordField field, std::int64_t minimum) const {
+    const int number = field.number;
+    const char* const name = field.name;
+    host::Array value = this->field(field);
     if (!value.is_real_dense_double())
         fail("wrongClass", "%s (field %d) must be a real double; it is %s", name, number,
              value.describe());
@@ -105,11 +96,11 @@ host::Scratch<double> read_parameter_numbers(host::Array array, const char* name
 
 Mesh read_mesh(const Record& record, host::Array state_values) {
     Mesh mesh;
-    mesh.n = record.count(10, "dim", 1);
-    mesh.N = record.count(13, "mesh_intervals", 0);
-    mesh.m = record.count(14, "colloc_points", 1);
-    mesh.P = record.count(17, "time_points", 1);
-    mesh.G = record.count(18, "coord_count", 1);
+    mesh.n = record.count(field::dim, 1);
+    mesh.N = record.count(field::mesh_intervals, 0);
+    mesh.m = record.count(field::colloc_points, 1);
+    mesh.P = record.count(field::time_points, 1);
+    mesh.G = record.count(field::coord_count, 1);
     const std::int64_t points = checked_add(checked_multiply(mesh.N, mesh.m), 1);
     if (mesh.P != points)
         fail("sizeMismatch", "time_points is %lld; mesh_intervals·colloc_points + 1 is %lld",
@@ -120,15 +111,15 @@ Mesh read_mesh(const Record& record, host::Array state_values) {
              static_cast<long long>(mesh.G), static_cast<long long>(unknowns));
     mesh.R = mesh.G - mesh.n;
 
-    const host::Array values = record.field(29, "basis_values");
-    const double* basis_values = read_doubles(values, "basis_values", 0);
+    const host::Array values = record.field(field::basis_values);
+    const double* basis_values = read_doubles(values, field::basis_values.name, 0);
     if (static_cast<std::int64_t>(values.rows()) != mesh.m + 1 ||
         static_cast<std::int64_t>(values.columns()) != mesh.m)
         fail("badShape", "basis_values must be %lld x %lld (mesh points x collocation points); it is %zu x %zu",
              static_cast<long long>(mesh.m + 1), static_cast<long long>(mesh.m), values.rows(),
              values.columns());
-    const host::Array derivatives = record.field(39, "basis_derivatives");
-    const double* basis_derivatives = read_doubles(derivatives, "basis_derivatives", 0);
+    const host::Array derivatives = record.field(field::basis_derivatives);
+    const double* basis_derivatives = read_doubles(derivatives, field::basis_derivatives.name, 0);
     const std::int64_t rows = checked_multiply(mesh.m, mesh.n);
     const std::int64_t columns = checked_multiply(mesh.m + 1, mesh.n);
     if (static_cast<std::int64_t>(derivatives.rows()) != rows ||
@@ -138,7 +129,7 @@ Mesh read_mesh(const Record& record, host::Array state_values) {
              derivatives.columns());
     mesh.basis_values = basis_values;
     mesh.basis_derivatives = basis_derivatives;
-    mesh.widths = record.doubles(24, "interval_widths", mesh.N);
+    mesh.widths = record.doubles(field::interval_widths, mesh.N);
     mesh.state = read_doubles(state_values, "state_values", mesh.G);
     return mesh;
 }

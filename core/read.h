@@ -41,13 +41,13 @@ double read_first(host::Array array, const char* name);
 class Record {
 public:
     Record(const Inputs& inputs, int position);
-    host::Array field(int number, const char* name) const;
+    host::Array field(RecordField field) const;
 
     // A count: the first value truncated toward zero, at least `minimum`
     // and within 32 bits.
-    std::int64_t count(int number, const char* name, std::int64_t minimum) const;
-    const double* doubles(int number, const char* name, std::int64_t count) const {
-        return read_doubles(field(number, name), name, count);
+    std::int64_t count(RecordField field, std::int64_t minimum) const;
+    const double* doubles(RecordField field, std::int64_t count) const {
+        return read_doubles(this->field(field), field.name, count);
     }
 
 private:

@@ -13,8 +13,8 @@ host::RawArray* plugin::build(const Inputs& inputs) {
     const Problem problem(inputs, InputPositions{}, 9, {});
 
     Variant variant;
-    variant.rows[variant.row_count++] = {problem.doubles(58, "branch_border_row", problem.mesh().G), false};
-    variant.fixed[variant.fixed_count++] = problem.strided_column(57, "branch_border_column");
+    variant.add_row(problem.doubles(field::branch_border_row, problem.mesh().G), RowReach::state_columns);
+    variant.add_fixed_column(problem.strided_column(field::branch_border_column));
     return problem.assemble(variant, problem.cycle_period());
 }
 

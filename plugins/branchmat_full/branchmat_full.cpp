@@ -14,7 +14,7 @@ host::RawArray* plugin::build(const Inputs& inputs) {
     Problem problem(inputs, InputPositions{}, 11, {true, true});
     const std::int64_t G = problem.mesh().G;
     const host::Scratch<double> branch = read_parameter_numbers(
-        problem.record().field(86, "branch_params"), "branch_params", "branchParams");
+        problem.record().field(field::branch_params), field::branch_params.name, "branchParams");
     if (branch.size() != 1)
         fail("branchParams", "branch_params must hold exactly one branch parameter; it holds %lld",
              static_cast<long long>(branch.size()));
@@ -22,11 +22,11 @@ host::RawArray* plugin::build(const Inputs& inputs) {
 
     Variant variant = cycle_system(problem);
     variant.derivative = ParameterDerivative::branch;  // "cjacbr" in place of "cjacp"
-    variant.rows[variant.row_count++] = {problem.doubles(58, "branch_border_row", G + 2), true};
-    variant.rows[variant.row_count++] = {problem.doubles(59, "branch_border_row2", G + 2), true};
+    variant.add_row(problem.doubles(field::branch_border_row, G + 2), RowReach::into_trailing_columns);
+    variant.add_row(problem.doubles(field::branch_border_row2, G + 2), RowReach::into_trailing_columns);
     variant.period_column = true;
     variant.parameter_columns = 1;
-    variant.fixed[variant.fixed_count++] = problem.dense_column(57, "branch_border_column", G + 1);
+    variant.add_fixed_column(problem.dense_column(field::branch_border_column, G + 1));
     return problem.assemble(variant, problem.period_value());
 }
 

@@ -14,9 +14,9 @@ host::RawArray* plugin::build(const Inputs& inputs) {
     Variant variant;
     variant.boundary = Boundary::antiperiodic;
     variant.phase = Phase::reference;
-    variant.phase_reference = problem.doubles(43, "flip_border_ref", problem.mesh().G);
+    variant.phase_reference = problem.doubles(field::flip_border_ref, problem.mesh().G);
     variant.phase_weights = problem.phase_weights();
-    variant.fixed[variant.fixed_count++] = problem.strided_column(42, "flip_border_column");
+    variant.add_fixed_column(problem.strided_column(field::flip_border_column));
     return problem.assemble(variant, problem.period_value());
 }
 

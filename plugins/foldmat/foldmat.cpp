@@ -19,9 +19,9 @@ host::RawArray* plugin::build(const Inputs& inputs) {
     variant.field_at_points = true;
     variant.phase = Phase::field_at_mesh;
     variant.phase_weights = problem.phase_weights();
-    variant.rows[variant.row_count++] = {problem.doubles(60, "fold_border_row", G + 1), true};
+    variant.add_row(problem.doubles(field::fold_border_row, G + 1), RowReach::into_trailing_columns);
     variant.period_column = true;
-    variant.fixed[variant.fixed_count++] = problem.dense_column(61, "fold_border_column", G + 1);
+    variant.add_fixed_column(problem.dense_column(field::fold_border_column, G + 1));
     return problem.assemble(variant, problem.period_value());
 }
 

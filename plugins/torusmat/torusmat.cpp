@@ -22,10 +22,10 @@ host::RawArray* plugin::build(const Inputs& inputs) {
     variant.kappa = read_first(read_value(inputs, at.torus_coefficient, "torus_coefficient"),
                                "torus_coefficient");
     variant.copies = 2;
-    variant.rows[variant.row_count++] = {problem.doubles(67, "torus_border_row", unknowns), false};
-    variant.rows[variant.row_count++] = {problem.doubles(68, "torus_border_row2", unknowns), false};
-    variant.fixed[variant.fixed_count++] = problem.dense_column(65, "torus_border_column", unknowns);
-    variant.fixed[variant.fixed_count++] = problem.dense_column(66, "torus_border_column2", unknowns);
+    variant.add_row(problem.doubles(field::torus_border_row, unknowns), RowReach::state_columns);
+    variant.add_row(problem.doubles(field::torus_border_row2, unknowns), RowReach::state_columns);
+    variant.add_fixed_column(problem.dense_column(field::torus_border_column, unknowns));
+    variant.add_fixed_column(problem.dense_column(field::torus_border_column2, unknowns));
     return problem.assemble(variant, problem.period_value());
 }
 

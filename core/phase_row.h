@@ -1,0 +1,24 @@
+// The integral (phase) row: the first bordering row, one value per state
+// column, accumulated over the intervals before the walk.
+//
+// Invariant: value g is Σ over the intervals i owning column g
+// (g = i·m·n + q) of (h_i · reference[g]) · w[q], or (f_q · h_i) · w[q]
+// with f at the interval's mesh points; a shared column takes interval i's
+// term first, then interval i + 1's.
+#pragma once
+
+#include "core/evaluation.h"
+#include "core/mesh.h"
+
+namespace colljac {
+
+// ∫ reference·x over the mesh, added into phase[0 … G).
+void accumulate_reference_phase(const Mesh& mesh, const double* reference, const double* weights,
+                                double* phase);
+
+// ∫ f(x)·x over the mesh, "feval" at every mesh point of every interval (a
+// shared point once for each of its intervals), added into phase[0 … G).
+void accumulate_field_phase(const Mesh& mesh, const double* weights, const PointEvaluator& host,
+                            double* phase);
+
+}  // namespace colljac

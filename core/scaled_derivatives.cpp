@@ -1,0 +1,74 @@
+#include "core/scaled_derivatives.h"
+
+#include <cmath>
+
+namespace colljac {
+
+namespace {
+
+// Up to 64 KiB of S (8192 doubles) is kept whole even where D is mostly
+// zeros: S then stays in a core's nearest caches while the interval's
+// columns read it, and a column costs one load of S per entry and no second
+// pass. Beyond that, reading a whole S that is mostly +0 costs more than
+// putting the few non-zeros into each column afterwards (n = 10, m = 4:
+// 2000 entries, whole; n = 50: 50,000 entries, by non-zeros).
+constexpr std::int64_t small_block_entries = 8192;
+
+}  // namespace
+
+ScaledDerivatives::ScaledDerivatives(const Mesh& mesh)
+    : D_(mesh.basis_derivatives),
+      rows_(mesh.rows_per_interval()),
+      entries_(mesh.rows_per_interval() * mesh.columns_per_interval()) {
+    std::int64_t nonzeros = 0;
+    for (std::int64_t t = 0; t < entries_; ++t) nonzeros += D_[t] != 0.0;
+    mostly_zeros_ = 4 * nonzeros <= entries_;
+    small_block_ = entries_ <= small_block_entries;
+    if (!mostly_zeros_) return;
+    const std::int64_t columns = mesh.columns_per_interval();
+    nonzero_at_ = host::Scratch<std::int64_t>(nonzeros);
+    nonzero_D_ = host::Scratch<double>(nonzeros);
+    nonzero_scaled_ = host::Scratch<double>(nonzeros);
+    nonzero_start_ = host::Scratch<std::int64_t>(columns + 1);
+    std::int64_t p = 0;
+    for (std::int64_t q = 0; q < columns; ++q) {
+        nonzero_start_[q] = p;
+        for (std::int64_t r = 0; r < rows_; ++r)
+            if (D_[q * rows_ + r] != 0.0) {
+                nonzero_at_[p] = q * rows_ + r;
+                nonzero_D_[p++] = D_[q * rows_ + r];
+            }
+    }
+    nonzero_start_[columns] = p;
+}
+
+// A width of 0 or NaN makes every entry of S NaN: then, and when D is not
+// mostly zeros, S is stored whole from every entry of D.
+void ScaledDerivatives::rescale(double h) {
+    if (width_valid_ && h == width_ && std::signbit(h) == std::signbit(width_)) return;
+    const bool by_nonzeros = h != 0.0 && h == h && mostly_zeros_;
+    whole_ = !by_nonzeros || small_block_;
+    if (whole_ && whole_values_.size() == 0) whole_values_ = host::Scratch<double>(entries_);
+    double* S = whole_values_.data();
+    if (!by_nonzeros) {
+        for (std::int64_t t = 0; t < entries_; ++t) S[t] = D_[t] / h;
+        whole_has_zeros_ = false;
+    } else {
+        const double* nonzero = nonzero_D_.data();
+        double* scaled = nonzero_scaled_.data();
+        const std::int64_t count = nonzero_scaled_.size();
+        for (std::int64_t p = 0; p < count; ++p) scaled[p] = nonzero[p] / h;
+        if (whole_) {
+            if (!whole_has_zeros_) {
+                for (std::int64_t t = 0; t < entries_; ++t) S[t] = 0.0;
+                whole_has_zeros_ = true;
+            }
+            const std::int64_t* at = nonzero_at_.data();
+            for (std::int64_t p = 0; p < count; ++p) S[at[p]] = scaled[p];
+        }
+    }
+    width_ = h;
+    width_valid_ = h == h;  // a NaN width is rescaled every time, harmlessly
+}
+
+}  // namespace colljac

@@ -1,0 +1,55 @@
+#include "core/state_columns.h"
+
+namespace colljac {
+
+StateColumns::StateColumns(const Mesh& mesh, const Variant& variant, const Layout& layout,
+                           const BorderRow* rows, const IntervalBlock& block, ColumnWriter& out)
+    : mesh_(mesh), variant_(variant), layout_(layout), rows_(rows), block_(block), out_(out),
+      n_(mesh.n), rows_per_interval_(mesh.rows_per_interval()), carry_(n_ * rows_per_interval_) {}
+
+std::int64_t StateColumns::entries(const Mesh& mesh, const Variant& variant, const Layout& layout) {
+    if (mesh.N == 0) return 0;
+    std::int64_t count = checked_multiply(checked_multiply(variant.copies, mesh.N), IntervalBlock::entries(mesh));
+    count = checked_add(count, checked_multiply(mesh.n, variant.boundary == Boundary::torus ? 3 : 2));
+    return checked_add(count, checked_multiply(layout.border_rows, layout.state_columns));
+}
+
+void StateColumns::emit_interval(std::int64_t I, bool holds_back) {
+    const std::int64_t mn = rows_per_interval_;
+    const std::int64_t row0 = I * mn;
+    const std::int64_t own_points = holds_back ? mesh_.m : mesh_.m + 1;
+    for (std::int64_t j = 0; j < own_points; ++j) {
+        for (std::int64_t k = 0; k < n_; ++k) {
+            const std::int64_t g = row0 + j * n_ + k;
+            if (carrying_ && j == 0) out_.append_computed(row0 - mn, carry_.data() + k * mn, mn);
+            // The block column goes straight into the output; committing
+            // drops its zeros (if any).
+            const ColumnWriter::RawRun run = out_.open_run(row0, mn);
+            out_.commit(run, block_.column<true>(j, k, run.values, run.rows, row0));
+            emit_boundary(g);
+            for (int b = 0; b < layout_.border_rows; ++b)
+                out_.append_structural(layout_.border_row0 + b, rows_[b].values[g]);
+            out_.close_column();
+        }
+    }
+    carrying_ = holds_back;
+    if (holds_back)
+        for (std::int64_t k = 0; k < n_; ++k) block_.column<false>(mesh_.m, k, carry_.data() + k * mn);
+}
+
+void StateColumns::emit_boundary(std::int64_t g) {
+    const std::int64_t first_row = layout_.walked_rows;  // boundary rows follow the collocation rows
+    if (g < n_) {
+        out_.append_structural(first_row + g, 1.0);
+    } else if (variant_.boundary == Boundary::torus && g >= mesh_.R && g < mesh_.R + n_) {
+        out_.append_structural(first_row + g - mesh_.R, -(variant_.kappa + variant_.kappa));
+    } else if (g >= layout_.walked_rows) {
+        out_.append_structural(g, variant_.boundary == Boundary::periodic ? -1.0 : 1.0);
+    }
+}
+
+void StateColumns::emit_empty(const Layout& layout, ColumnWriter& out) {
+    while (out.columns_closed() < layout.state_columns) out.close_column();
+}
+
+}  // namespace colljac
