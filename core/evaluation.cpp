@@ -28,6 +28,9 @@ void copy_result(const host::OwnedArray& result, const char* function, std::int6
              function, static_cast<long long>(count), view.count());
     if (count == 0) return;
     const double* values = view.doubles();
+    if (!values)
+        fail("badResult", "the host function \"%s\" returned %zu values without their data", function,
+             view.count());
     if (stride == rows) {
         std::memcpy(out, values, sizeof(double) * count);
         return;
