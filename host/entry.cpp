@@ -27,6 +27,7 @@ extern "C" __attribute__((visibility("default"))) void mexfilerequiredapiversion
 extern "C" __attribute__((visibility("default"))) void mexFunction(int nlhs, mxArray* plhs[],
                                                                    int nrhs,
                                                                    const mxArray* prhs[]) {
+    colljac::host::begin_call();
     Failure failure;
     try {
         if (nlhs > 1)
@@ -43,13 +44,13 @@ extern "C" __attribute__((visibility("default"))) void mexFunction(int nlhs, mxA
         std::snprintf(failure.error.message, sizeof failure.error.message,
                       "out of memory while building the matrix");
     }
-    // Host errors raised inside a host function are not caught above: they
-    // pass through, releasing everything on the way, to the host.
+    // Host errors raised inside a host operation are not caught above: they
+    // pass through to the host, which reclaims what the call made (host.h).
     if (failure.failed) {
         char identifier[sizeof failure.error.reason + 64];
         std::snprintf(identifier, sizeof identifier, "%s:%s", colljac::plugin::name,
                       failure.error.reason);
         // The host names the plug-in beside the message itself.
-        mexErrMsgIdAndTxt(identifier, "%s", failure.error.message);
+        colljac::host::raise_error(identifier, failure.error.message);
     }
 }

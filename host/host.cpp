@@ -41,6 +41,98 @@ void fail(const char* reason, const char* format, ...) {
 }  // namespace colljac
 
 namespace colljac::host {
+namespace {
+
+// Set from just before a call into the host until the host returns; left set
+// when the host raises out of the call. volatile: the store before a call
+// must stay even though only an unwinding destructor reads it.
+volatile bool inside_host = false;
+
+template <class Operation>
+auto host_operation(Operation operation) -> decltype(operation()) {
+    inside_host = true;
+    if constexpr (std::is_void_v<decltype(operation())>) {
+        operation();
+        inside_host = false;
+    } else {
+        auto result = operation();
+        inside_host = false;
+        return result;
+    }
+}
+
+// Every call into the host, each through host_operation. Below this block
+// the host's names are poisoned: a new host call must be added here.
+#define COLLJAC_THROUGH_HOST(call) host_operation([&] { return call; })
+
+bool is_struct(const RawArray* a) { return COLLJAC_THROUGH_HOST(mxIsStruct(a)); }
+bool is_double(const RawArray* a) { return COLLJAC_THROUGH_HOST(mxIsDouble(a)); }
+bool is_complex(const RawArray* a) { return COLLJAC_THROUGH_HOST(mxIsComplex(a)); }
+bool is_sparse(const RawArray* a) { return COLLJAC_THROUGH_HOST(mxIsSparse(a)); }
+std::size_t rows_of(const RawArray* a) { return COLLJAC_THROUGH_HOST(mxGetM(a)); }
+std::size_t columns_of(const RawArray* a) { return COLLJAC_THROUGH_HOST(mxGetN(a)); }
+std::size_t count_of(const RawArray* a) { return COLLJAC_THROUGH_HOST(mxGetNumberOfElements(a)); }
+double* doubles_of(const RawArray* a) { return COLLJAC_THROUGH_HOST(mxGetPr(a)); }
+int field_count_of(const RawArray* a) { return COLLJAC_THROUGH_HOST(mxGetNumberOfFields(a)); }
+const char* field_name_of(const RawArray* a, int number) {
+    return COLLJAC_THROUGH_HOST(mxGetFieldNameByNumber(a, number));
+}
+bool is_logical(const RawArray* a) { return COLLJAC_THROUGH_HOST(mxIsLogical(a)); }
+void* data_of(const RawArray* a) { return COLLJAC_THROUGH_HOST(mxGetData(a)); }
+RawArray* field_of(const RawArray* a, int number) {
+    return COLLJAC_THROUGH_HOST(COLLJAC_FIELD_BY_NUMBER(a, 0, number));
+}
+RawArray* create_doubles(std::int64_t rows) {
+    return COLLJAC_THROUGH_HOST(COLLJAC_CREATE_DOUBLES(static_cast<mwSize>(rows), 1, mxREAL));
+}
+RawArray* create_matrix(std::int64_t rows, std::int64_t columns) {
+    return COLLJAC_THROUGH_HOST(COLLJAC_CREATE_DOUBLES(static_cast<mwSize>(rows), static_cast<mwSize>(columns), mxREAL));
+}
+RawArray* create_sparse(std::int64_t rows, std::int64_t columns, std::int64_t capacity) {
+    return COLLJAC_THROUGH_HOST(COLLJAC_CREATE_SPARSE(static_cast<mwSize>(rows), static_cast<mwSize>(columns),
+                                                      static_cast<mwSize>(capacity), mxREAL));
+}
+Index* row_indices_of(RawArray* a) { return COLLJAC_THROUGH_HOST(COLLJAC_ROW_INDICES(a)); }
+Index* column_starts_of(RawArray* a) { return COLLJAC_THROUGH_HOST(COLLJAC_COLUMN_STARTS(a)); }
+void* calloc_block(std::size_t count, std::size_t element_size) {
+    return COLLJAC_THROUGH_HOST(mxCalloc(count, element_size));
+}
+void destroy(RawArray* a) { host_operation([&] { mxDestroyArray(a); }); }
+void free_block(void* block) { host_operation([&] { mxFree(block); }); }
+void call_named(RawArray** result, int count, RawArray** arguments, const char* name) {
+    host_operation([&] { COLLJAC_CALL(1, result, count, arguments, name); });
+}
+[[noreturn]] void raise_host_error(const char* identifier, const char* message) {
+    host_operation([&] { mexErrMsgIdAndTxt(identifier, "%s", message); });
+    __builtin_unreachable();
+}
+
+#undef COLLJAC_THROUGH_HOST
+#undef COLLJAC_FIELD_BY_NUMBER
+#undef COLLJAC_CREATE_SPARSE
+#undef COLLJAC_ROW_INDICES
+#undef COLLJAC_COLUMN_STARTS
+#undef COLLJAC_CREATE_DOUBLES
+#undef COLLJAC_CALL
+
+}  // namespace
+
+#pragma GCC poison mxGetPr mxGetM mxGetN mxGetNumberOfElements mxIsDouble mxIsComplex mxIsSparse
+#pragma GCC poison mxIsStruct mxGetNumberOfFields mxCalloc mxFree mxDestroyArray mexErrMsgIdAndTxt
+#pragma GCC poison mxGetFieldByNumber mxCreateSparse mxGetIr mxGetJc mxCreateDoubleMatrix mexCallMATLAB
+#pragma GCC poison mxGetFieldByNumber_730 mxCreateSparse_730 mxGetIr_730 mxGetJc_730
+#pragma GCC poison mxCreateDoubleMatrix_730 mexCallMATLABWithObject
+#pragma GCC poison mxGetFieldNameByNumber mxIsLogical mxGetData
+
+void begin_call() noexcept { inside_host = false; }
+
+void release(RawArray* array, void* block) noexcept {
+    if (inside_host) return;
+    if (array) destroy(array);
+    if (block) free_block(block);
+}
+
+void raise_error(const char* identifier, const char* message) { raise_host_error(identifier, message); }
 
 std::int64_t max_index() {
     using Limits = std::numeric_limits<Index>;
@@ -49,31 +141,42 @@ std::int64_t max_index() {
     return static_cast<std::int64_t>(largest < cap ? largest : cap);
 }
 
-bool Array::is_struct() const { return array_ && mxIsStruct(array_); }
+bool Array::is_struct() const { return array_ && host::is_struct(array_); }
 
 bool Array::is_real_dense_double() const {
-    return array_ && mxIsDouble(array_) && !mxIsComplex(array_) && !mxIsSparse(array_);
+    return array_ && is_double(array_) && !is_complex(array_) && !is_sparse(array_);
 }
 
 const char* Array::describe() const {
     if (!array_) return "missing";
-    if (mxIsStruct(array_)) return "a structure";
-    if (mxIsDouble(array_)) {
-        if (mxIsSparse(array_)) return "a sparse double array";
-        if (mxIsComplex(array_)) return "a complex double array";
+    if (host::is_struct(array_)) return "a structure";
+    if (is_double(array_)) {
+        if (is_sparse(array_)) return "a sparse double array";
+        if (is_complex(array_)) return "a complex double array";
         return "a real double array";
     }
     return "not a double array";
 }
 
-std::size_t Array::rows() const { return mxGetM(array_); }
-std::size_t Array::columns() const { return mxGetN(array_); }
-std::size_t Array::count() const { return mxGetNumberOfElements(array_); }
-const double* Array::doubles() const { return mxGetPr(array_); }
-int Array::field_count() const { return mxGetNumberOfFields(array_); }
+std::size_t Array::rows() const { return rows_of(array_); }
+std::size_t Array::columns() const { return columns_of(array_); }
+std::size_t Array::count() const { return count_of(array_); }
+const double* Array::doubles() const { return doubles_of(array_); }
+int Array::field_count() const { return field_count_of(array_); }
 
-Array Array::field(int number) const {
-    return Array(COLLJAC_FIELD_BY_NUMBER(array_, 0, number));
+Array Array::field(int number) const { return Array(field_of(array_, number)); }
+
+const char* Array::field_name(int number) const {
+    const char* name = field_name_of(array_, number);
+    return name ? name : "";
+}
+
+bool Array::is_logical() const { return array_ && host::is_logical(array_); }
+
+bool Array::first_logical() const {
+    // A logical value is one byte in every host.
+    const auto* values = static_cast<const unsigned char*>(data_of(array_));
+    return values && values[0] != 0;
 }
 
 OwnedArray& OwnedArray::operator=(OwnedArray&& other) noexcept {
@@ -81,18 +184,28 @@ OwnedArray& OwnedArray::operator=(OwnedArray&& other) noexcept {
     return *this;
 }
 
-OwnedArray::~OwnedArray() {
-    if (array_) mxDestroyArray(array_);
-}
+OwnedArray::~OwnedArray() { host::release(array_, nullptr); }
 
 OwnedArray OwnedArray::column(std::int64_t rows) {
     if (rows < 0 || rows > max_index()) fail("tooLarge", "a host column of %lld values is beyond the host's sizes", static_cast<long long>(rows));
-    RawArray* array = COLLJAC_CREATE_DOUBLES(static_cast<mwSize>(rows), 1, mxREAL);
+    RawArray* array = create_doubles(rows);
     if (!array) fail("outOfMemory", "the host could not create a column of %lld values", static_cast<long long>(rows));
     return OwnedArray(array);
 }
 
-double* OwnedArray::doubles() const { return mxGetPr(array_); }
+OwnedArray OwnedArray::matrix(std::int64_t rows, std::int64_t columns) {
+    if (rows < 0 || columns < 0 || rows > max_index() || columns > max_index() ||
+        (columns > 0 && rows > max_index() / columns))
+        fail("tooLarge", "a host matrix of %lld x %lld values is beyond the host's sizes",
+             static_cast<long long>(rows), static_cast<long long>(columns));
+    RawArray* array = create_matrix(rows, columns);
+    if (!array)
+        fail("outOfMemory", "the host could not create a matrix of %lld x %lld values",
+             static_cast<long long>(rows), static_cast<long long>(columns));
+    return OwnedArray(array);
+}
+
+double* OwnedArray::doubles() const { return doubles_of(array_); }
 
 OwnedArrays::~OwnedArrays() {
     for (std::int64_t k = 0; k < arrays_.size(); ++k) OwnedArray destroyed_with_this(arrays_[k]);
@@ -105,33 +218,28 @@ SparseOutput::SparseOutput(std::int64_t rows, std::int64_t columns, std::int64_t
              "the matrix (%lld x %lld with up to %lld entries) is beyond the host's index range",
              static_cast<long long>(rows), static_cast<long long>(columns),
              static_cast<long long>(capacity));
-    RawArray* array = COLLJAC_CREATE_SPARSE(static_cast<mwSize>(rows), static_cast<mwSize>(columns),
-                                            static_cast<mwSize>(capacity), mxREAL);
+    RawArray* array = create_sparse(rows, columns, capacity);
     if (!array) fail("outOfMemory", "the host could not create the output matrix");
     array_ = OwnedArray(array);
-    values_ = mxGetPr(array);
-    row_indices_ = COLLJAC_ROW_INDICES(array);
-    column_starts_ = COLLJAC_COLUMN_STARTS(array);
+    values_ = doubles_of(array);
+    row_indices_ = row_indices_of(array);
+    column_starts_ = column_starts_of(array);
     column_starts_[0] = 0;
 }
 
 void* allocate_zeroed(std::size_t count, std::size_t element_size) {
     if (element_size != 0 && count > std::numeric_limits<std::size_t>::max() / element_size / 2)
         fail("tooLarge", "scratch of %zu elements is beyond this machine's address space", count);
-    void* block = mxCalloc(count, element_size);
+    void* block = calloc_block(count, element_size);
     if (!block && count != 0) fail("outOfMemory", "the host could not allocate %zu bytes of scratch", count * element_size);
     return block;
-}
-
-void release_block(void* block) noexcept {
-    if (block) mxFree(block);
 }
 
 OwnedArray ArgumentList::call(const char* name) const {
     RawArray* result = nullptr;
     // The host reads the arguments only; its interface is not const-correct.
     auto** arguments = const_cast<RawArray**>(slots_.data());
-    COLLJAC_CALL(1, &result, static_cast<int>(slots_.size()), arguments, name);
+    call_named(&result, static_cast<int>(slots_.size()), arguments, name);
     if (!result) fail("badResult", "the host function \"%s\" returned no result", name);
     return OwnedArray(result);
 }

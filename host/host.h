@@ -1,5 +1,23 @@
 // The thin C++ layer over the host's arrays, memory and named functions.
 // Nothing outside host/ sees a host function name.
+//
+// Who frees what, when a call ends:
+//   - The plug-in leaves a call by returning, by its own Error or by its own
+//     std::bad_alloc: every owner below (OwnedArray, Scratch, and the types
+//     made of them) frees what it holds before mexFunction returns or
+//     raises.
+//   - The host raises inside one of its own operations (a host function's
+//     error, an interrupt, its out-of-memory handler in mxCalloc or
+//     mxCreate*): nothing is freed. The host reclaims every array and block
+//     of the call itself, before unwinding the plug-in (MATLAB) or after
+//     (Octave); freeing them as well would free them twice.
+// Enforced in host.cpp, in one place: every call into the host runs inside
+// host_operation(), which marks "inside the host" before the call and clears
+// the mark when the host returns. An error unwinding out of the host leaves
+// the mark set, and release(), the one function every owner frees through,
+// frees nothing while it is set. mexFunction clears the mark at entry
+// (begin_call). A host that does not return at all runs no destructor, which
+// is as safe. Nothing here catches what the host throws.
 #pragma once
 
 #include "host/error.h"
@@ -26,6 +44,15 @@ using Index = std::size_t;
 // Largest entry count, row or column count the host's index type can carry.
 std::int64_t max_index();
 
+// First thing in every mexFunction: no host operation is running.
+void begin_call() noexcept;
+// The one place where owners give memory back to the host: destroys `array`
+// and frees `block` (either may be null), unless the host has raised inside
+// one of its operations, which reclaims them itself.
+void release(RawArray* array, void* block) noexcept;
+// Raises the host error `identifier` with `message`; does not return.
+[[noreturn]] void raise_error(const char* identifier, const char* message);
+
 // Read-only view of a host array the plug-in does not own.
 class Array {
 public:
@@ -48,6 +75,11 @@ public:
 
     int field_count() const;
     Array field(int number) const;  // of element 0; absent when unset
+    const char* field_name(int number) const;  // "" when the host gives none
+
+    bool is_logical() const;
+    // The first value of a logical array with at least one value.
+    bool first_logical() const;
 
 private:
     const RawArray* array_ = nullptr;
@@ -66,6 +98,8 @@ public:
 
     // A real rows x 1 double column, zero-filled.
     static OwnedArray column(std::int64_t rows);
+    // A real rows x columns double matrix, zero-filled.
+    static OwnedArray matrix(std::int64_t rows, std::int64_t columns);
 
     RawArray* get() const { return array_; }
     Array view() const { return Array(array_); }
@@ -98,7 +132,6 @@ private:
 // Zero-filled memory from the host's allocator, which reclaims it should a
 // host call abort the plug-in.
 void* allocate_zeroed(std::size_t count, std::size_t element_size);
-void release_block(void* block) noexcept;
 
 template <class T>
 class Scratch {
@@ -115,7 +148,7 @@ public:
     }
     Scratch(const Scratch&) = delete;
     Scratch& operator=(const Scratch&) = delete;
-    ~Scratch() { release_block(data_); }
+    ~Scratch() { host::release(nullptr, data_); }
 
     T* data() const { return data_; }
     T& operator[](std::int64_t k) const { return data_[k]; }

@@ -3,7 +3,10 @@
 // plug-in file the way the host would. Arrays made outside a plug-in call
 // belong to the caller (ArrayPtr); arrays and mxCalloc blocks made during a
 // call and not released by the plug-in are reclaimed, and counted, when the
-// call returns, as the real host does.
+// call returns, as the real host does. At a host error the host reclaims the
+// call's arrays and blocks itself, in one of two orders (ErrorOrder); a
+// plug-in that frees, destroys or reads one of them afterwards commits a
+// fault, which is counted and reported.
 #pragma once
 
 #include "host/mex_api.h"
@@ -37,6 +40,8 @@ ArrayPtr int32_matrix(std::size_t rows, std::size_t columns, const std::vector<s
 ArrayPtr cell_array(std::size_t count);
 // A 1x1 structure with field_count fields, all empty (null) until set.
 ArrayPtr structure(int field_count);
+// A 1x1 structure with these named fields, all empty until set.
+ArrayPtr named_structure(const std::vector<std::string>& names);
 // A structure array with `elements` elements (0 allowed).
 ArrayPtr structure_array(std::size_t elements, int field_count);
 // Puts value into field `field` of element 0; the structure takes ownership.
@@ -82,6 +87,10 @@ struct CallResult {
     std::vector<ArrayPtr> outputs;  // nlhs slots; null where the plug-in set none
     std::size_t arrays_reclaimed = 0;  // arrays made in the call and left behind
     std::size_t blocks_reclaimed = 0;  // mxCalloc blocks left behind
+    // Frees, destroys or reads of what the host reclaimed at its error
+    // (MATLAB's order); each is also printed to stderr.
+    std::size_t faults = 0;
+    std::string first_fault;  // operation and problem of the first
 };
 
 class Plugin {
@@ -123,6 +132,27 @@ void fail_allocation_at(std::size_t k);
 // Allocations counted since the last fail_allocation_at call (the failed
 // one included).
 std::size_t allocation_count();
+
+// The k-th (1-based) host function call counted from now is interrupted, as
+// by Ctrl+C: it raises standin:interrupt before the function runs. 0
+// switches it off.
+void interrupt_at_host_call(std::size_t k);
+
+// ---- the host's order at its own error -------------------------------------
+// A host error (a failing host function, a failed allocation, an interrupt,
+// mexErrMsgIdAndTxt) that reaches a plug-in's code ends the call, and the
+// host reclaims every array and block the call made, its output included:
+//   matlab  first, then unwinds the plug-in (the default). A destructor of
+//           the plug-in that frees any of them then frees it twice: each such
+//           mxFree or mxDestroyArray, and any read of a reclaimed array, is
+//           a fault (the memory stays untouched until the call ends).
+//   octave  after the plug-in has unwound, when its destructors have run.
+// Either way arrays_reclaimed and blocks_reclaimed count what was reclaimed.
+enum class ErrorOrder { matlab, octave };
+void set_error_order(ErrorOrder order);
+ErrorOrder error_order();
+// Faults since the program started, in every call.
+std::size_t fault_count();
 
 // ---- further helpers -------------------------------------------------------
 // How often the host function `name` was called through

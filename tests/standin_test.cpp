@@ -27,18 +27,23 @@ std::vector<double> values_of(const mxArray* a) {
 }
 
 // Every test starts and must end with the same number of live arrays and
-// blocks; host functions and fault injection do not carry over.
+// blocks; host functions, fault injection and the error order do not carry
+// over.
 class Host : public ::testing::Test {
 protected:
     void SetUp() override {
         standin::clear_functions();
         standin::fail_allocation_at(0);
+        standin::interrupt_at_host_call(0);
+        standin::set_error_order(standin::ErrorOrder::matlab);
         arrays_ = standin::live_arrays();
         blocks_ = standin::live_blocks();
     }
     void TearDown() override {
         standin::clear_functions();
         standin::fail_allocation_at(0);
+        standin::interrupt_at_host_call(0);
+        standin::set_error_order(standin::ErrorOrder::matlab);
         EXPECT_EQ(standin::live_arrays(), arrays_) << "arrays leaked by the test";
         EXPECT_EQ(standin::live_blocks(), blocks_) << "blocks leaked by the test";
     }
@@ -561,6 +566,10 @@ TEST_P(CallTest, ResultThatIsAnArgumentIsACopy) {
     EXPECT_EQ(r.arrays_reclaimed, 0u);
 }
 
+// The guard reads its array, destroys it and frees its block as the host
+// error unwinds it: right in Octave's order, where the host reclaims after
+// the unwinding; in MATLAB's order all three touch what the host has
+// already reclaimed, and each is a fault.
 TEST_P(CallTest, HostErrorPassesPluginCatchAndUnwindsItsFrames) {
     standin::register_function(testplugin::kHostFunction, [](int, mxArray*[], int, mxArray* const[]) {
         mexErrMsgIdAndTxt("user:failed", "failed");
@@ -569,13 +578,99 @@ TEST_P(CallTest, HostErrorPassesPluginCatchAndUnwindsItsFrames) {
         CallResult r = call(testplugin::kGuardedCount);
         return mxGetPr(r.outputs[0].get())[0];
     };
-    const double runs = guard_runs();
-    CallResult r = call(testplugin::kGuardedCall);
-    EXPECT_FALSE(r.ok) << "caught as std::exception inside the plug-in";
-    EXPECT_EQ(r.error_id, "user:failed");
-    EXPECT_EQ(r.arrays_reclaimed, 0u) << "the guard was not unwound";
-    EXPECT_EQ(r.blocks_reclaimed, 0u) << "the guard was not unwound";
-    EXPECT_EQ(guard_runs(), runs + 1);
+    struct Case {
+        standin::ErrorOrder order;
+        std::size_t reclaimed, faults;
+        const char* first_fault;
+    };
+    for (const Case& c : {Case{standin::ErrorOrder::octave, 0, 0, ""},
+                          Case{standin::ErrorOrder::matlab, 1, 3, "mxGetNumberOfElements: read of an array the host reclaimed"}}) {
+        SCOPED_TRACE(c.order == standin::ErrorOrder::matlab ? "MATLAB's order" : "Octave's order");
+        standin::set_error_order(c.order);
+        const double runs = guard_runs();
+        const std::size_t faults = standin::fault_count();
+        CallResult r = call(testplugin::kGuardedCall);
+        EXPECT_FALSE(r.ok) << "caught as std::exception inside the plug-in";
+        EXPECT_EQ(r.error_id, "user:failed");
+        EXPECT_EQ(r.arrays_reclaimed, c.reclaimed);
+        EXPECT_EQ(r.blocks_reclaimed, c.reclaimed);
+        EXPECT_EQ(r.faults, c.faults);
+        EXPECT_EQ(r.first_fault.rfind(c.first_fault, 0), 0u) << r.first_fault;
+        EXPECT_EQ(standin::fault_count(), faults + c.faults);
+        EXPECT_EQ(guard_runs(), runs + 1) << "the guard was not unwound";
+    }
+}
+
+// In MATLAB's order what the call made is gone before the plug-in unwinds:
+// a host function raising an error, an interrupt before a host call, an
+// allocation failing, the plug-in's own error. Nothing is left once the call
+// has ended, in either order, and a plug-in that frees nothing commits no
+// fault.
+TEST_P(CallTest, HostErrorsReclaimTheCallInEitherOrder) {
+    struct Case {
+        const char* name;
+        int mode;
+        std::function<void()> arm;
+        const char* id;
+        std::size_t arrays, blocks;
+    };
+    const Case cases[] = {
+        {"host function error", testplugin::kCallHost, [] {}, "user:rhs", 1, 1},
+        {"interrupt", testplugin::kCallHost, [] { standin::interrupt_at_host_call(1); }, "standin:interrupt", 0, 0},
+        {"allocation failure", testplugin::kAllocate, [] { standin::fail_allocation_at(4); }, "standin:outOfMemory", 2, 1},
+        {"plug-in's own error", testplugin::kRaise, [] {}, "testplugin:raised", 2, 1},
+    };
+    for (standin::ErrorOrder order : {standin::ErrorOrder::matlab, standin::ErrorOrder::octave}) {
+        standin::set_error_order(order);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (order == standin::ErrorOrder::matlab ? ", MATLAB" : ", Octave"));
+            standin::clear_functions();
+            std::size_t ran = 0;
+            standin::register_function(testplugin::kHostFunction, [&ran](int, mxArray* plhs[], int, mxArray* const[]) {
+                ++ran;
+                plhs[0] = mxCreateDoubleMatrix_730(1, 1, mxREAL);
+                mxCalloc(3, 8);
+                mexErrMsgIdAndTxt("user:rhs", "bad state");
+            });
+            const std::size_t arrays = standin::live_arrays();
+            const std::size_t blocks = standin::live_blocks();
+            c.arm();
+            CallResult r = call(c.mode);
+            standin::fail_allocation_at(0);
+            standin::interrupt_at_host_call(0);
+            EXPECT_FALSE(r.ok);
+            EXPECT_EQ(r.error_id, c.id) << r.error_message;
+            EXPECT_EQ(r.arrays_reclaimed, c.arrays);
+            EXPECT_EQ(r.blocks_reclaimed, c.blocks);
+            EXPECT_EQ(r.faults, 0u) << r.first_fault;
+            if (c.mode == testplugin::kCallHost) {
+                EXPECT_EQ(ran, std::string(c.id) == "standin:interrupt" ? 0u : 1u);
+            }
+            EXPECT_EQ(r.outputs[0], nullptr);
+            // The mode scalar made by call() is gone again.
+            EXPECT_EQ(standin::live_arrays(), arrays);
+            EXPECT_EQ(standin::live_blocks(), blocks);
+        }
+    }
+}
+
+// An error a host function raises and catches itself never reaches the
+// plug-in: the host reclaims nothing then, even in MATLAB's order.
+TEST_P(CallTest, AnErrorCaughtInsideTheHostFunctionReclaimsNothing) {
+    standin::register_function(testplugin::kHostFunction, [](int, mxArray* plhs[], int, mxArray* const[]) {
+        mxArray* kept = mxCreateDoubleMatrix_730(1, 1, mxREAL);
+        mxGetPr(kept)[0] = 4;
+        EXPECT_TRUE(standin::catch_host_error([] { mexErrMsgIdAndTxt("user:inner", "caught"); }).has_value());
+        standin::fail_allocation_at(1);
+        EXPECT_TRUE(standin::catch_host_error([] { mxCalloc(1, 8); }).has_value());
+        plhs[0] = kept;
+    });
+    ArrayPtr input = standin::scalar(1);
+    CallResult r = call(testplugin::kCallHostDestroy, {input.get()});
+    ASSERT_TRUE(r.ok) << r.error_id << ": " << r.error_message;
+    EXPECT_EQ(values_of(r.outputs[0].get()), (std::vector<double>{4}));
+    EXPECT_EQ(r.arrays_reclaimed, 0u);
+    EXPECT_EQ(r.faults, 0u) << r.first_fault;
 }
 
 // ---- fault injection in a call ---------------------------------------------

@@ -16,6 +16,8 @@ namespace {
 struct Functions {
     std::map<std::string, HostFunction> by_name;
     std::map<std::string, std::size_t> calls;
+    std::size_t interrupt_at = 0;  // 1-based, counted from arming; 0: off
+    std::size_t counted = 0;
 };
 
 Functions& functions() {
@@ -40,6 +42,11 @@ std::size_t host_call_count(const std::string& name) {
 }
 
 void reset_host_call_counts() { functions().calls.clear(); }
+
+void interrupt_at_host_call(std::size_t k) {
+    functions().interrupt_at = k;
+    functions().counted = 0;
+}
 
 namespace detail {
 void mex_loaded() {}
@@ -73,6 +80,10 @@ int mexCallMATLABWithObject(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]
     const std::string key = name != nullptr ? name : "";
     auto& table = standin::functions();
     ++table.calls[key];
+    if (table.interrupt_at != 0 && ++table.counted == table.interrupt_at) {
+        table.interrupt_at = 0;
+        raise("standin:interrupt", "Operation terminated by user during " + key + ".");
+    }
     auto found = table.by_name.find(key);
     if (found == table.by_name.end())
         raise("standin:unknownFunction", "Undefined function '" + key + "'.");
@@ -86,15 +97,21 @@ int mexCallMATLABWithObject(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[]
     mxArray** out = slots > 0 ? plhs : answer;
     for (int k = 0; k < (slots > 0 ? slots : 1); ++k) out[k] = nullptr;
 
+    standin::detail::enter_function();
     try {
         function(nlhs, out, nrhs, prhs);
     } catch (const standin::detail::HostError&) {
+        standin::detail::leave_function();
+        standin::detail::error_reaches_plugin();
         throw;
     } catch (const std::exception& error) {
+        standin::detail::leave_function();
         raise("standin:hostFunctionFailed", key + ": " + error.what());
     } catch (...) {
+        standin::detail::leave_function();
         raise("standin:hostFunctionFailed", key + ": unknown exception");
     }
+    standin::detail::leave_function();
 
     for (int k = 0; k < (slots > 0 ? slots : 1); ++k) {
         if (out[k] == nullptr) continue;

@@ -18,12 +18,29 @@ struct Block {
     int owner = 0;
 };
 
+using Arrays = std::unordered_map<const mxArray*, std::unique_ptr<mxArray_tag>>;
+using Blocks = std::unordered_map<const void*, Block>;
+
+// One plug-in call in progress.
+struct Scope {
+    int functions = 0;  // host functions running for it
+    Reclaimed reclaimed;  // at the host's error, in MATLAB's order
+    // What the host reclaimed at its error: no longer live, but the memory is
+    // kept until the call ends so that a late access reads or frees nothing
+    // real and is reported.
+    Arrays dead_arrays;
+    Blocks dead_blocks;
+};
+
 struct State {
-    std::unordered_map<const mxArray*, std::unique_ptr<mxArray_tag>> arrays;
-    std::unordered_map<const void*, Block> blocks;
+    Arrays arrays;
+    Blocks blocks;
     int depth = 0;
+    std::vector<Scope> scopes;  // scopes[d - 1] for depth d
     std::size_t allocations = 0;
     std::size_t fail_at = 0;
+    ErrorOrder order = ErrorOrder::matlab;
+    std::size_t faults = 0;
 };
 
 // Constructed on first use, so it outlives every static ArrayPtr made after.
@@ -44,7 +61,84 @@ HostError::HostError(std::string id, std::string message)
     : id_(std::move(id)), message_(std::move(message)) {}
 HostError::~HostError() = default;
 
-void raise(const std::string& id, const std::string& message) { throw HostError(id, message); }
+namespace {
+
+// Moves an array and everything it holds to the dead of `scope`.
+std::size_t bury_tree(mxArray* array, Scope& scope) {
+    auto found = state().arrays.find(array);
+    if (found == state().arrays.end()) return 0;
+    std::unique_ptr<mxArray_tag> owned = std::move(found->second);
+    state().arrays.erase(found);
+    std::size_t count = 1;
+    for (mxArray* child : owned->slots)
+        if (child != nullptr) count += bury_tree(child, scope);
+    scope.dead_arrays.emplace(array, std::move(owned));
+    return count;
+}
+
+// MATLAB's order: the host error is about to unwind the plug-in, so the
+// host takes back everything the call made first, its output included.
+void reclaim_before_unwinding() {
+    State& s = state();
+    if (s.order != ErrorOrder::matlab || s.depth == 0) return;
+    Scope& scope = s.scopes.back();
+    if (scope.functions != 0) return;
+    std::vector<mxArray*> left;
+    for (const auto& entry : s.arrays)
+        if (entry.second->owner == s.depth) left.push_back(entry.second.get());
+    for (mxArray* array : left) scope.reclaimed.arrays += bury_tree(array, scope);
+    for (auto it = s.blocks.begin(); it != s.blocks.end();) {
+        if (it->second.owner == s.depth) {
+            scope.dead_blocks.emplace(it->first, std::move(it->second));
+            it = s.blocks.erase(it);
+            ++scope.reclaimed.blocks;
+        } else {
+            ++it;
+        }
+    }
+}
+
+}  // namespace
+
+void raise(const std::string& id, const std::string& message) {
+    reclaim_before_unwinding();
+    throw HostError(id, message);
+}
+
+void error_reaches_plugin() { reclaim_before_unwinding(); }
+
+void enter_function() {
+    if (state().depth > 0) ++state().scopes.back().functions;
+}
+
+void leave_function() {
+    if (state().depth > 0) --state().scopes.back().functions;
+}
+
+void fault(const char* operation, const void* pointer, const char* problem) {
+    State& s = state();
+    ++s.faults;
+    std::string text = std::string(operation) + ": " + problem;
+    std::fprintf(stderr, "standin: FAULT: %s (%p)\n", text.c_str(), pointer);
+    std::fflush(stderr);
+    if (s.depth == 0) return;
+    Reclaimed& r = s.scopes.back().reclaimed;
+    if (r.faults++ == 0) r.first_fault = text;
+}
+
+mxArray_tag* find_reclaimed(const mxArray* array) {
+    for (Scope& scope : state().scopes) {
+        auto found = scope.dead_arrays.find(array);
+        if (found != scope.dead_arrays.end()) return found->second.get();
+    }
+    return nullptr;
+}
+
+bool is_reclaimed_block(const void* block) {
+    for (const Scope& scope : state().scopes)
+        if (scope.dead_blocks.count(block) != 0) return true;
+    return false;
+}
 
 void fatal(const char* operation, const void* pointer, const char* problem) {
     std::fprintf(stderr, "standin: %s: %s (%p)\n", operation, problem, pointer);
@@ -66,9 +160,12 @@ bool is_live(const mxArray* array) {
 mxArray_tag* checked(const mxArray* array, const char* operation) {
     if (array == nullptr) fatal(operation, array, "null array");
     auto found = state().arrays.find(array);
-    if (found == state().arrays.end())
-        fatal(operation, array, "not a live array (destroyed, reclaimed, or never made by the host)");
-    return found->second.get();
+    if (found != state().arrays.end()) return found->second.get();
+    if (mxArray_tag* dead = find_reclaimed(array)) {
+        fault(operation, array, "read of an array the host reclaimed at its error");
+        return dead;
+    }
+    fatal(operation, array, "not a live array (destroyed, reclaimed, or never made by the host)");
 }
 
 std::size_t destroy_tree(mxArray* array) {
@@ -111,12 +208,15 @@ void count_builder_allocation() {
 
 int depth() { return state().depth; }
 
-int enter_call() { return ++state().depth; }
+int enter_call() {
+    state().scopes.emplace_back();
+    return ++state().depth;
+}
 
 Reclaimed leave_call() {
     State& s = state();
     const int scope = s.depth;
-    Reclaimed reclaimed;
+    Reclaimed reclaimed = std::move(s.scopes.back().reclaimed);
     std::vector<mxArray*> left;
     for (const auto& entry : s.arrays)
         if (entry.second->owner == scope) left.push_back(entry.second.get());
@@ -129,6 +229,7 @@ Reclaimed leave_call() {
             ++it;
         }
     }
+    s.scopes.pop_back();
     --s.depth;
     return reclaimed;
 }
@@ -168,6 +269,10 @@ void fail_allocation_at(std::size_t k) {
 }
 
 std::size_t allocation_count() { return detail::state().allocations; }
+
+void set_error_order(ErrorOrder order) { detail::state().order = order; }
+ErrorOrder error_order() { return detail::state().order; }
+std::size_t fault_count() { return detail::state().faults; }
 
 }  // namespace standin
 
@@ -224,6 +329,23 @@ bool mxIsSparse(const mxArray* array) { return checked(array, "mxIsSparse")->spa
 
 bool mxIsStruct(const mxArray* array) { return checked(array, "mxIsStruct")->kind == Kind::Struct; }
 
+bool mxIsLogical(const mxArray* array) { return checked(array, "mxIsLogical")->kind == Kind::Logical; }
+
+void* mxGetData(const mxArray* array) {
+    mxArray_tag* a = checked(array, "mxGetData");
+    if (a->kind == Kind::Double) return a->real.empty() ? nullptr : a->real.data();
+    if (a->kind == Kind::Logical) return a->logicals.empty() ? nullptr : a->logicals.data();
+    if (a->kind == Kind::Int32) return a->int32s.empty() ? nullptr : a->int32s.data();
+    return nullptr;
+}
+
+const char* mxGetFieldNameByNumber(const mxArray* structure, int field) {
+    const mxArray_tag* a = checked(structure, "mxGetFieldNameByNumber");
+    if (a->kind != Kind::Struct || field < 0 || field >= a->field_count) return nullptr;
+    if (static_cast<std::size_t>(field) >= a->field_names.size()) return "";
+    return a->field_names[static_cast<std::size_t>(field)].c_str();
+}
+
 int mxGetNumberOfFields(const mxArray* array) {
     const mxArray_tag* a = checked(array, "mxGetNumberOfFields");
     return a->kind == Kind::Struct ? a->field_count : 0;
@@ -277,6 +399,11 @@ mwIndex* mxGetJc_730(const mxArray* sparse) {
 
 void mxDestroyArray(mxArray* array) {
     if (array == nullptr) return;
+    if (standin::detail::find_reclaimed(array) != nullptr) {
+        standin::detail::fault("mxDestroyArray", array,
+                               "destroys an array the host reclaimed at its error (a double free in MATLAB)");
+        return;
+    }
     const mxArray_tag* a = checked(array, "mxDestroyArray");
     if (a->owner == standin::detail::kContained)
         standin::detail::fatal("mxDestroyArray", array,
@@ -309,6 +436,11 @@ void mxFree(void* block) {
     if (block == nullptr) return;
     auto& blocks = standin::detail::state().blocks;
     auto found = blocks.find(block);
+    if (found == blocks.end() && standin::detail::is_reclaimed_block(block)) {
+        standin::detail::fault("mxFree", block,
+                               "frees a block the host reclaimed at its error (a double free in MATLAB)");
+        return;
+    }
     if (found == blocks.end())
         standin::detail::fatal("mxFree", block,
                                "not a live mxCalloc block (freed twice, reclaimed, or never allocated)");

@@ -38,6 +38,9 @@ private:
     std::string message_;
 };
 
+// Raises a host error. Raised straight into the plug-in's code (not inside a
+// host function, which may still catch it) in MATLAB's order, it first
+// reclaims everything the current call made.
 [[noreturn]] void raise(const std::string& id, const std::string& message);
 // Prints "standin: <operation>: <problem> (<pointer>)" to stderr and aborts.
 [[noreturn]] void fatal(const char* operation, const void* pointer, const char* problem);
@@ -59,11 +62,17 @@ struct mxArray_tag {
     std::vector<std::uint8_t> logicals;
     std::string text;                  // char contents, or an opaque value's name
     int field_count = 0;               // structure
+    std::vector<std::string> field_names;  // structure: "" for a field made without a name
     std::vector<mxArray*> slots;       // cell elements; structure element e, field f at e*field_count+f
     int owner = 0;
 };
 
 namespace standin::detail {
+
+// A live array, or one the host reclaimed at its error during the current
+// calls (kept readable until the call ends, so that touching it is reported
+// as a fault rather than a crash).
+mxArray_tag* find_reclaimed(const mxArray* array);
 
 // Registers a new array as owned by the current scope.
 mxArray* adopt(std::unique_ptr<mxArray_tag> array);
@@ -89,7 +98,20 @@ int enter_call();
 struct Reclaimed {
     std::size_t arrays = 0;
     std::size_t blocks = 0;
+    std::size_t faults = 0;   // reclaimed arrays or blocks the plug-in touched afterwards
+    std::string first_fault;
 };
+// A host function runs for the current call (errors inside it are not yet
+// the plug-in's).
+void enter_function();
+void leave_function();
+// A host error leaves a host function into the plug-in's code.
+void error_reaches_plugin();
+// A plug-in touching what the host reclaimed at its error: counted for the
+// call, reported on stderr.
+void fault(const char* operation, const void* pointer, const char* problem);
+// The block of a call that the host reclaimed at its error, or null.
+bool is_reclaimed_block(const void* block);
 // Reclaims everything the current scope still owns and leaves it.
 Reclaimed leave_call();
 // An array a scope hands to its caller: one it owns moves to the caller;

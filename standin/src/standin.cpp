@@ -109,6 +109,12 @@ ArrayPtr cell_array(std::size_t count) {
 
 ArrayPtr structure(int field_count) { return structure_array(1, field_count); }
 
+ArrayPtr named_structure(const std::vector<std::string>& names) {
+    ArrayPtr s = structure_array(1, static_cast<int>(names.size()));
+    s.get()->field_names = names;
+    return s;
+}
+
 ArrayPtr structure_array(std::size_t elements, int field_count) {
     require(field_count >= 0, "structure: negative field count");
     auto a = shaped(Kind::Struct, 1, elements);
@@ -296,6 +302,8 @@ CallResult Plugin::call(const std::vector<const mxArray*>& inputs, int nlhs) con
         const detail::Reclaimed reclaimed = scope.leave();
         result.arrays_reclaimed = reclaimed.arrays;
         result.blocks_reclaimed = reclaimed.blocks;
+        result.faults = reclaimed.faults;
+        result.first_fault = reclaimed.first_fault;
     }
     for (mxArray* array : handed) result.outputs.emplace_back(array);
     if (!result.ok) result.outputs.resize(requested);

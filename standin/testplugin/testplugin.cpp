@@ -18,11 +18,13 @@ mxArray* scalar(double v) {
     return a;
 }
 
-// Releases its array and block when the call unwinds through it.
+// Reads and releases its array and block when the call unwinds through it:
+// right after Octave's host error, three faults after MATLAB's.
 class Guard {
 public:
     Guard() : array_(mxCreateDoubleMatrix_730(3, 1, mxREAL)), block_(mxCalloc(4, 8)) {}
     ~Guard() {
+        if (mxGetNumberOfElements(array_) != 3) return;
         mxDestroyArray(array_);
         mxFree(block_);
         ++guard_destructions;
