@@ -360,7 +360,8 @@ std::string case_name(const ::testing::TestParamInfo<Applied>& info) {
 INSTANTIATE_TEST_SUITE_P(Table, BadInput, ::testing::ValuesIn(applied_cases()), case_name);
 
 // A host function that fails, at each of the calls of a small problem in
-// turn: its own error reaches the caller unchanged, nothing is left behind,
+// turn: its own error reaches the caller unchanged, the plug-in frees nothing
+// the host reclaims (a fault of the stand-in), nothing is left once it has,
 // and the next call is right.
 class HostFailure : public ::testing::TestWithParam<Kind> {};
 
@@ -376,11 +377,14 @@ TEST_P(HostFailure, AtEveryCallPassesTheHostsErrorThrough) {
         {
             HostFunctions functions(host);
             functions.fail_at(static_cast<int>(k));
+            const std::size_t faults = standin::fault_count();
             const Outcome outcome = run(kind, Call(p, kind));
             EXPECT_FALSE(outcome.ok);
             EXPECT_EQ(outcome.error_id, host_failure_id) << outcome.error_message;
             EXPECT_EQ(functions.calls().size(), k + 1) << "the plug-in went on after the failure";
-            EXPECT_TRUE(clean(outcome));
+            EXPECT_EQ(standin::fault_count(), faults) << "freed what the host reclaims";
+            EXPECT_EQ(outcome.arrays_after, outcome.arrays_before);
+            EXPECT_EQ(outcome.blocks_after, outcome.blocks_before);
         }
         EXPECT_TRUE(runs_like_reference(p, kind, host));
     }
@@ -390,8 +394,8 @@ INSTANTIATE_TEST_SUITE_P(AllPlugins, HostFailure, ::testing::ValuesIn(all_kinds(
                          [](const auto& info) { return name(info.param); });
 
 // Every allocation the call makes (arrays, scratch, the host functions'
-// results) failing in turn: an out-of-memory error, nothing left behind,
-// and the next call is right.
+// results) failing in turn: an out-of-memory error, nothing freed that the
+// host reclaims, nothing left once it has, and the next call is right.
 class OutOfMemory : public ::testing::TestWithParam<Kind> {};
 
 TEST_P(OutOfMemory, AtEveryAllocationLeavesNothingBehind) {
@@ -414,12 +418,15 @@ TEST_P(OutOfMemory, AtEveryAllocationLeavesNothingBehind) {
             HostFunctions functions(host);
             const Call call(p, kind);
             standin::fail_allocation_at(k);
+            const std::size_t faults = standin::fault_count();
             const Outcome outcome = run(kind, call);
             standin::fail_allocation_at(0);
             EXPECT_FALSE(outcome.ok);
             EXPECT_TRUE(outcome.error_id == name(kind) + ":outOfMemory" || outcome.error_id == "standin:outOfMemory")
                 << outcome.error_id << ": " << outcome.error_message;
-            EXPECT_TRUE(clean(outcome));
+            EXPECT_EQ(standin::fault_count(), faults) << "freed what the host reclaims";
+            EXPECT_EQ(outcome.arrays_after, outcome.arrays_before);
+            EXPECT_EQ(outcome.blocks_after, outcome.blocks_before);
         }
         EXPECT_TRUE(runs_like_reference(p, kind, host));
     }
