@@ -308,6 +308,7 @@ FuzzCall make_fuzz_call(Kind kind, const std::uint8_t* data, std::size_t size) {
     }
     while (static_cast<int>(f.call.arrays.size()) < f.nrhs) f.call.arrays.push_back(standin::empty());
     f.fail_allocation = allocation >= 200 ? static_cast<std::size_t>(allocation - 199) : 0;
+    f.octave_order = (call_shape & 0x80) != 0;
     (void)used;
     return f;
 }

@@ -1,8 +1,11 @@
 // The fuzz target of one plug-in file (COLLJAC_FUZZ_KIND, loaded from
 // COLLJAC_FUZZ_PLUGIN_FILE through the stand-in host). The bytes become a
 // call (fuzz_call.h) and a script for the host functions; the oracle is:
-//   - nothing left for the host to reclaim, the live arrays and blocks back
-//     where they were, the inputs unchanged;
+//   - nothing left for the host to reclaim when the call returns or raises
+//     its own error; at the host's own error (a failing host function, a
+//     failed allocation), in either order the host takes, nothing freed or
+//     read that the host reclaims (no fault of the stand-in); either way the
+//     live arrays and blocks back where they were, the inputs unchanged;
 //   - a call whose inputs are valid, whose host functions all answered well
 //     and in which no allocation failed returns a canonical column-compressed
 //     matrix of the plug-in's shape;
@@ -311,13 +314,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         session.inputs = &inputs;
         session.check_arguments = culprits.empty();
         session.dims = colljac_fuzz::implied_dims(kind, inputs);
+        standin::set_error_order(f.octave_order ? standin::ErrorOrder::octave : standin::ErrorOrder::matlab);
         standin::fail_allocation_at(f.fail_allocation);
         standin::CallResult result = plugin()->call(inputs, f.nlhs);
         const bool allocation_failed = f.fail_allocation != 0 && standin::allocation_count() >= f.fail_allocation;
         standin::fail_allocation_at(0);
+        standin::set_error_order(standin::ErrorOrder::matlab);
         ++outcomes()[result.ok ? std::string("ok") : result.error_id];
 
-        if (result.arrays_reclaimed != 0 || result.blocks_reclaimed != 0)
+        const bool host_error = !result.ok && result.error_id.compare(0, plugin_name.size() + 1, plugin_name + ":") != 0;
+        if (result.faults != 0)
+            finding("%zu frees or reads of what the host reclaimed at its error %s (%s order), the first: %s",
+                    result.faults, result.error_id.c_str(), f.octave_order ? "Octave's" : "MATLAB's",
+                    result.first_fault.c_str());
+        if (!host_error && (result.arrays_reclaimed != 0 || result.blocks_reclaimed != 0))
             finding("%s call left %zu arrays and %zu blocks for the host to reclaim (%s %s)",
                     result.ok ? "successful" : "failed", result.arrays_reclaimed, result.blocks_reclaimed,
                     result.error_id.c_str(), result.error_message.c_str());

@@ -30,6 +30,9 @@ SEEDS = {
     "host-error": call(host=(0, 0, 19)),                            # third host call raises
     "host-bad-result": call(host=(0, 10)),                          # second answers one short
     "allocation-failure": call(header=(0, 0, 0, 0, 0, 0, 209)),     # tenth allocation fails
+    # The same two host errors with the host reclaiming after the unwinding.
+    "host-error-octave-order": call(header=(0, 0, 0, 0, 0, 0x80, 0), host=(0, 0, 19)),
+    "allocation-failure-octave-order": call(header=(0, 0, 0, 0, 0, 0x80, 209)),
     "state-too-short": call(mutations=[(1, 9, 0)]),                 # state_values one short
     "record-few-fields": call(mutations=[(255, 3, 12)]),            # record of 12 fields
 }
