@@ -7,6 +7,9 @@
 #include "core/state_columns.h"
 #include "core/trailing_columns.h"
 
+#include <algorithm>
+#include <optional>
+
 namespace colljac {
 
 void Variant::add_row(const double* values, RowReach reach) {
@@ -71,30 +74,50 @@ Layout layout_of(const Mesh& mesh, const Variant& v) {
     return s;
 }
 
-// The walk over the mesh (or both copies of it): the host calls of each
-// interval, its state columns, and its rows of the period and parameter
-// columns.
-void walk(const Mesh& mesh, const Variant& v, const HostCalls& calls, const PointEvaluator& host,
-          const Layout& layout, const BorderRow* rows, double period, TrailingColumns& trailing,
+// The walk over the mesh (or both copies of it): the host values of each
+// interval (its own calls, or its share of a batch), its state columns, and
+// its rows of the period and parameter columns.
+void walk(const Mesh& mesh, const Variant& v, const Layout& layout, const BorderRow* rows, PointBatch* batch,
+          std::int64_t per_batch, IntervalEvaluation& points, IntervalBlock& block, TrailingColumns& trailing,
           ColumnWriter& out) {
-    const std::int64_t derivatives = derivative_count(v, calls);
-    IntervalEvaluation points(mesh, host, v.field_at_points, v.derivative, derivatives);
-    IntervalBlock block(mesh, points, period);
     StateColumns state(mesh, v, layout, rows, block, out);
     const std::int64_t intervals = v.copies * mesh.N;
     for (std::int64_t I = 0; I < intervals; ++I) {
         const std::int64_t i = I % mesh.N;
-        points.evaluate(i);
+        if (batch) {
+            if (!batch->holds(I)) batch->evaluate(I, std::min(per_batch, intervals - I));
+            points.take(*batch, I);
+        } else {
+            points.evaluate(i);
+        }
         block.start(i);
         state.emit_interval(I, I + 1 < intervals);
         if (v.copies == 1) trailing.gather(I, points);
     }
 }
 
+// How many computed values of the whole matrix are ±0 (and so not stored),
+// from a batch that holds every walked interval.
+std::int64_t dropped_zeros(const Mesh& mesh, const Variant& v, const PointBatch& batch, IntervalEvaluation& points,
+                           IntervalBlock& block, TrailingColumns& trailing) {
+    host::Scratch<double> column(mesh.rows_per_interval());
+    std::int64_t zeros = 0;
+    const std::int64_t intervals = v.copies * mesh.N;
+    for (std::int64_t I = 0; I < intervals; ++I) {
+        const std::int64_t i = I % mesh.N;
+        points.take(batch, I);
+        block.start(i);
+        for (std::int64_t j = 0; j <= mesh.m; ++j)
+            for (std::int64_t k = 0; k < mesh.n; ++k) zeros += block.column<false>(j, k, column.data());
+        if (v.copies == 1) trailing.gather(I, points);
+    }
+    return zeros + trailing.dropped_zeros();
+}
+
 }  // namespace
 
 host::RawArray* assemble(const Mesh& mesh, const Variant& variant, const HostCalls& calls,
-                         double period) {
+                         double period, const CallOptions& options) {
     check_variant(variant, calls);
     const Layout layout = layout_of(mesh, variant);
 
@@ -104,32 +127,61 @@ host::RawArray* assemble(const Mesh& mesh, const Variant& variant, const HostCal
     host::Scratch<double> phase(variant.phase != Phase::none ? mesh.G : 0);
     if (variant.phase != Phase::none) rows[row_count++] = BorderRow{phase.data(), RowReach::state_columns};
     for (int b = 0; b < variant.row_count(); ++b) rows[row_count++] = variant.row(b);
+    const std::int64_t candidates = checked_add(StateColumns::entries(mesh, variant, layout),
+                                                TrailingColumns::entries(mesh, variant, layout, rows));
 
-    const std::int64_t capacity = checked_add(StateColumns::entries(mesh, variant, layout),
-                                              TrailingColumns::entries(mesh, variant, layout, rows));
-    host::SparseOutput output(layout.rows, layout.columns, capacity);
-    ColumnWriter out(output, capacity);
+    // Per point, the output is made before the first host call, with room
+    // for every candidate. Batched, it is made after the first batch: when
+    // that batch holds every point, every value is known and the capacity
+    // is the exact number of stored entries.
+    std::optional<host::SparseOutput> output;
+    if (!options.batch) output.emplace(layout.rows, layout.columns, candidates);
     const bool with_field = variant.field_at_points || variant.phase == Phase::field_at_mesh;
-    const PointEvaluator host(calls, mesh.n, with_field, variant.derivative);
+    PointEvaluator host(calls, mesh.n, with_field, variant.derivative);
 
     if (variant.phase == Phase::reference)
         accumulate_reference_phase(mesh, variant.phase_reference, variant.phase_weights, phase.data());
+    else if (variant.phase == Phase::field_at_mesh && options.batch)
+        accumulate_field_phase_batched(mesh, variant.phase_weights, host, phase.data(),
+                                       mesh_point_intervals_within(mesh, options.batch_bytes));
     else if (variant.phase == Phase::field_at_mesh)
         accumulate_field_phase(mesh, variant.phase_weights, host, phase.data());
 
+    IntervalEvaluation points(mesh, host, variant.field_at_points, variant.derivative, derivative_count(variant, calls));
+    IntervalBlock block(mesh, points, period);
     TrailingColumns trailing(mesh, variant, layout, rows, period);
+    PointBatch batch(mesh, host, variant.field_at_points, variant.derivative);
+    const std::int64_t intervals = variant.copies * mesh.N;
+    const std::int64_t per_batch =
+        options.batch ? PointBatch::intervals_within(mesh, variant.field_at_points, derivative_count(variant, calls),
+                                                     options.batch_bytes)
+                      : 0;
+    std::int64_t capacity = candidates;
+    bool exact = false;
+    if (options.batch) {
+        if (intervals <= per_batch) {
+            if (intervals > 0) batch.evaluate(0, intervals);
+            capacity = candidates - (intervals > 0 ? dropped_zeros(mesh, variant, batch, points, block, trailing)
+                                                   : trailing.dropped_zeros());
+            exact = true;
+        }
+        output.emplace(layout.rows, layout.columns, capacity);
+    }
+    ColumnWriter out(*output, capacity);
     if (mesh.N > 0)
-        walk(mesh, variant, calls, host, layout, rows, period, trailing, out);
+        walk(mesh, variant, layout, rows, options.batch ? &batch : nullptr, per_batch, points, block, trailing, out);
     else
         StateColumns::emit_empty(layout, out);
     trailing.emit(out);
 #if defined(COLLJAC_CHECKED)
-    if (out.columns_closed() != layout.columns || out.count() > capacity)
+    if (out.columns_closed() != layout.columns || out.count() > capacity || (exact && out.count() != capacity))
         fail("internal", "%lld of %lld columns closed with %lld entries for a capacity of %lld",
              static_cast<long long>(out.columns_closed()), static_cast<long long>(layout.columns),
              static_cast<long long>(out.count()), static_cast<long long>(capacity));
+#else
+    (void)exact;
 #endif
-    return output.release();
+    return output->release();
 }
 
 }  // namespace colljac

@@ -13,6 +13,7 @@
 
 #include "core/host_calls.h"
 #include "core/mesh.h"
+#include "core/options.h"
 #include "host/host.h"
 
 #include <cstdint>
@@ -102,6 +103,6 @@ void check_variant(const Variant& variant, const HostCalls& calls);
 
 // Builds the matrix and returns it, owned by the caller.
 host::RawArray* assemble(const Mesh& mesh, const Variant& variant, const HostCalls& calls,
-                         double period);
+                         double period, const CallOptions& options = {});
 
 }  // namespace colljac

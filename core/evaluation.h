@@ -17,6 +17,8 @@ namespace colljac {
 // summed in that order for every k (the loop over k vectorises).
 void interpolate_state(const Mesh& mesh, std::int64_t i, std::int64_t c, double* x);
 
+class PointBatch;
+
 class PointEvaluator {
 public:
     PointEvaluator(const HostCalls& calls, std::int64_t n, bool with_field,
@@ -30,6 +32,16 @@ public:
     void field(double* out) const;                                  // n values of f
     void jacobian(double* out, std::int64_t stride) const;          // ∂f_l/∂x_k at k·stride + l
     void parameter_derivative(double* out, std::int64_t stride) const;  // one column per parameter
+
+    // Batched calls: every function receives `states` (n × M, one column
+    // per point) in place of the state column, and its result is checked
+    // to hold the values of M points; the caller keeps the result. Null:
+    // back to the state column.
+    void use_states(const host::RawArray* states);
+    host::OwnedArray field_batch(std::int64_t points) const;       // n × M
+    host::OwnedArray jacobian_batch(std::int64_t points) const;    // n × n × M
+    host::OwnedArray derivative_batch(std::int64_t points) const;  // n × (derivatives) × M
+    std::int64_t derivative_count() const { return derivative_count_; }
 
 private:
     std::int64_t n_;
@@ -45,6 +57,51 @@ private:
     host::ArgumentList field_list_;
     host::ArgumentList jacobian_list_;
     host::ArgumentList derivative_list_;
+};
+
+// The host results of a batch of consecutive walked intervals: one call of
+// each function for every collocation point of them, in walk order.
+//
+// Invariant: after evaluate(first, count), point t = (I − first)·m + c
+// (walked interval I, collocation point c, I = first … first + count − 1,
+// the state that of cycle interval I mod N) has
+//   field(t)[l]              = f_l,
+//   jacobian(t)[k·n + l]     = ∂f_l/∂x_k,
+//   derivative(t)[p·n + l]   = ∂f_l/∂p,
+// as the host returned them for the point's column.
+class PointBatch {
+public:
+    PointBatch(const Mesh& mesh, PointEvaluator& host, bool with_field, ParameterDerivative derivative);
+
+    // Walked intervals per batch so that the states and results of a batch
+    // take at most `bytes` (at least one interval).
+    static std::int64_t intervals_within(const Mesh& mesh, bool with_field, std::int64_t derivatives,
+                                         std::int64_t bytes);
+
+    void evaluate(std::int64_t first, std::int64_t count);
+    bool holds(std::int64_t I) const { return I >= first_ && I < first_ + count_; }
+    std::int64_t first() const { return first_; }
+
+    const double* field(std::int64_t t) const { return field_values_ + t * n_; }
+    const double* jacobian(std::int64_t t) const { return jacobian_values_ + t * n_ * n_; }
+    const double* derivative(std::int64_t t) const { return derivative_values_ + t * n_ * derivatives_; }
+
+private:
+    const Mesh& mesh_;
+    PointEvaluator& host_;
+    bool with_field_;
+    bool with_derivative_;
+    std::int64_t n_;
+    std::int64_t derivatives_;
+    std::int64_t first_ = 0;
+    std::int64_t count_ = 0;
+    host::OwnedArray states_;
+    host::OwnedArray field_;
+    host::OwnedArray jacobian_;
+    host::OwnedArray derivative_;
+    const double* field_values_ = nullptr;
+    const double* jacobian_values_ = nullptr;
+    const double* derivative_values_ = nullptr;
 };
 
 // What the blocks and the trailing columns of one interval need of the
@@ -63,6 +120,9 @@ public:
 
     // The host calls at every collocation point of interval i, in order.
     void evaluate(std::int64_t i);
+    // The same values, for walked interval I (cycle interval I mod N), from
+    // a batch that holds it.
+    void take(const PointBatch& batch, std::int64_t I);
 
     const double* jacobian(std::int64_t k) const { return jacobians_.data() + k * rows_; }
     const double* field() const { return field_.data(); }
@@ -74,6 +134,7 @@ private:
     bool with_field_;
     bool with_derivative_;
     std::int64_t rows_;  // m·n
+    std::int64_t derivative_count_;
     host::Scratch<double> jacobians_;    // (m·n) × n
     host::Scratch<double> field_;        // m·n
     host::Scratch<double> derivatives_;  // (m·n) × derivative count

@@ -64,7 +64,8 @@ private:
 
 inline IntervalBlock::IntervalBlock(const Mesh& mesh, const IntervalEvaluation& points, double period)
     : mesh_(mesh), points_(points), T_(period), n_(mesh.n), rows_(mesh.rows_per_interval()),
-      scaled_(mesh), point_weights_(mesh.columns_per_interval() * mesh.m) {
+      scaled_(mesh), point_weights_(mesh.N > 0 ? mesh.columns_per_interval() * mesh.m : 0) {
+    if (mesh.N == 0) return;
     const std::int64_t m = mesh.m;
     for (std::int64_t j = 0; j <= m; ++j)
         for (std::int64_t c = 0; c < m; ++c)

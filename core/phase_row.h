@@ -20,5 +20,11 @@ void accumulate_reference_phase(const Mesh& mesh, const double* reference, const
 // shared point once for each of its intervals), added into phase[0 … G).
 void accumulate_field_phase(const Mesh& mesh, const double* weights, const PointEvaluator& host,
                             double* phase);
+// The same with one "feval" for the mesh points of `intervals_per_batch`
+// intervals at a time (n × M states, one column per point, in order).
+void accumulate_field_phase_batched(const Mesh& mesh, const double* weights, PointEvaluator& host,
+                                    double* phase, std::int64_t intervals_per_batch);
+// Intervals whose mesh-point states and field values take at most `bytes`.
+std::int64_t mesh_point_intervals_within(const Mesh& mesh, std::int64_t bytes);
 
 }  // namespace colljac

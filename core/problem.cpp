@@ -27,6 +27,7 @@ Problem::Problem(const Inputs& inputs, const InputPositions& at, int required_in
         calls_.param_jacobian_ref = read_value(inputs, at.param_jacobian_ref, "param_jacobian_ref");
     calls_.active = active_.data();
     calls_.active_count = active_.size();
+    options_ = read_options(inputs, required_inputs);
 }
 
 const double* Problem::phase_weights() const {

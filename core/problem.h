@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/assembly.h"
+#include "core/options.h"
 #include "core/read.h"
 
 namespace colljac {
@@ -45,8 +46,9 @@ public:
 
     // Builds the matrix; T is the period.
     host::RawArray* assemble(const Variant& variant, double period) const {
-        return colljac::assemble(mesh_, variant, calls_, period);
+        return colljac::assemble(mesh_, variant, calls_, period, options_);
     }
+    const CallOptions& options() const { return options_; }
 
     // The host values the named calls receive.
     const HostCalls& calls() const { return calls_; }
@@ -64,6 +66,7 @@ private:
     Mesh mesh_;
     host::Scratch<double> active_;  // truncated active_params
     HostCalls calls_;
+    CallOptions options_;
 };
 
 // The cycle system: "feval", "cjac" and "cjacp" at every collocation point,

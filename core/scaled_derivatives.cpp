@@ -20,6 +20,7 @@ ScaledDerivatives::ScaledDerivatives(const Mesh& mesh)
     : D_(mesh.basis_derivatives),
       rows_(mesh.rows_per_interval()),
       entries_(mesh.rows_per_interval() * mesh.columns_per_interval()) {
+    if (mesh.N == 0) return;  // no interval to scale for
     std::int64_t nonzeros = 0;
     for (std::int64_t t = 0; t < entries_; ++t) nonzeros += D_[t] != 0.0;
     mostly_zeros_ = 4 * nonzeros <= entries_;

@@ -49,6 +49,20 @@ void TrailingColumns::gather(std::int64_t i, const IntervalEvaluation& points) {
     }
 }
 
+std::int64_t TrailingColumns::dropped_zeros() const {
+    std::int64_t zeros = 0;
+    for (std::int64_t t = 0; t < period_values_.size(); ++t) zeros += period_values_[t] == 0.0;
+    for (std::int64_t t = 0; t < parameter_values_.size(); ++t) zeros += parameter_values_[t] == 0.0;
+    const std::int64_t mn = mesh_.rows_per_interval();
+    for (int f = 0; f < variant_.fixed_count(); ++f) {
+        const FixedColumn& fixed = variant_.fixed(f);
+        if (fixed.kind != FixedColumn::Kind::strided) continue;
+        for (std::int64_t i = 0; i < mesh_.N; ++i)
+            for (std::int64_t r = 0; r < mn; ++r) zeros += fixed.values[i * fixed.stride + r] == 0.0;
+    }
+    return zeros;
+}
+
 void TrailingColumns::emit(ColumnWriter& out) const {
     std::int64_t column = layout_.state_columns;
     if (variant_.period_column) emit_walked_column(out, period_values_.data(), column++);

@@ -34,6 +34,10 @@ public:
     // Interval i's rows of the period and parameter columns.
     void gather(std::int64_t i, const IntervalEvaluation& points);
 
+    // How many of the computed values gathered so far, and of the strided
+    // columns' collocation rows, are ±0.
+    std::int64_t dropped_zeros() const;
+
     // Every trailing column, after the state columns.
     void emit(ColumnWriter& out) const;
 

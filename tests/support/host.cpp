@@ -2,6 +2,7 @@
 
 #include "standin/standin.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <exception>
@@ -48,6 +49,7 @@ HostFunctions::~HostFunctions() { standin::clear_functions(); }
 
 void HostFunctions::reset() {
     calls_.clear();
+    points_.clear();
     fail_at_ = -1;
     bad_at_ = -1;
     bad_kind_ = BadResult::none;
@@ -63,12 +65,15 @@ int HostFunctions::count(const std::string& function) const {
 void HostFunctions::handle(const std::string& function, int nlhs, mxArray* plhs[], int nrhs,
                            mxArray* const prhs[]) {
     const int overall = static_cast<int>(calls_.size());
-    const int index = count(function);  // this function's own call number
     RecordedCall call;
     call.function = function;
     call.nlhs = nlhs;
     for (int k = 0; k < nrhs; ++k) call.args.push_back(record(prhs[k]));
     calls_.push_back(call);
+    // x holds one point per column; the model sees each point as its own call.
+    const std::size_t points = nrhs >= 3 && call.args[2].rows > 0 ? std::max<std::size_t>(call.args[2].columns, 1) : 1;
+    const int first_point = points_[function];
+    points_[function] += static_cast<int>(points);
 
     if (overall == fail_at_)
         mexErrMsgIdAndTxt(host_failure_id, "host function %s failed at call %d", function.c_str(), overall);
@@ -76,32 +81,38 @@ void HostFunctions::handle(const std::string& function, int nlhs, mxArray* plhs[
     // Compute; any problem with the arguments becomes a host error of our own.
     std::vector<double> result;
     bool arguments_ok = nrhs >= 3 && call.args[2].is_double;
-    if (arguments_ok) {
-        const std::vector<double> x = doubles(call.args[2]);
+    const std::size_t n = call.args.size() >= 3 ? call.args[2].rows : 0;
+    for (std::size_t t = 0; arguments_ok && t < points; ++t) {
+        const std::vector<double>& all = call.args[2].values;
+        const std::vector<double> x =
+            points == 1 ? all : std::vector<double>(all.begin() + t * n, all.begin() + (t + 1) * n);
+        const int index = first_point + static_cast<int>(t);
+        std::vector<double> values;
         if (function == "feval") {
             std::vector<double> p;
             for (int k = 3; k < nrhs; ++k) {
                 if (!call.args[k].is_double || call.args[k].values.empty()) arguments_ok = false;
                 else p.push_back(call.args[k].values[0]);
             }
-            if (arguments_ok) result = model_.feval(index, x, p);
+            if (arguments_ok) values = model_.feval(index, x, p);
         } else {
             const bool cjacbr = function == "cjacbr";
             arguments_ok = nrhs == (cjacbr ? 6 : 5) && call.args[3].is_double && call.args[4].is_double &&
                            (!cjacbr || call.args[5].is_double);
             if (arguments_ok) {
                 const std::vector<double> p = doubles(call.args[3]);
-                if (function == "cjac") result = model_.cjac(index, x, p);
+                if (function == "cjac") values = model_.cjac(index, x, p);
                 else if (function == "cjacp")
-                    result = model_.parameter_jacobian(function, index, x, p, doubles(call.args[4]));
-                else result = model_.parameter_jacobian(function, index, x, p, doubles(call.args[5]));
+                    values = model_.parameter_jacobian(function, index, x, p, doubles(call.args[4]));
+                else values = model_.parameter_jacobian(function, index, x, p, doubles(call.args[5]));
             }
         }
+        result.insert(result.end(), values.begin(), values.end());
     }
     if (!arguments_ok)
         mexErrMsgIdAndTxt("testhost:arguments", "host function %s: unexpected arguments", function.c_str());
 
-    std::size_t rows = call.args[2].values.size();
+    std::size_t rows = n;
     std::size_t columns = rows == 0 ? 0 : result.size() / rows;
     if (overall == bad_at_) {
         switch (bad_kind_) {

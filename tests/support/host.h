@@ -7,6 +7,7 @@
 #include "host/mex_api.h"
 #include "support/host_model.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,9 @@ private:
     int bad_at_ = -1;
     BadResult bad_kind_ = BadResult::none;
     int extra_ = 0;
+    // Points each function was asked for so far: a batched call (x with M
+    // columns) counts M, so results are injected per point in both forms.
+    std::map<std::string, int> points_;
 };
 
 }  // namespace colljac_test
