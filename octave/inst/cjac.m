@@ -1,47 +1,62 @@
-## -*- texinfo -*-
-## @deftypefn {} {@var{J} =} cjac (@var{system_ref}, @var{jacobian_ref}, @var{x}, @var{param_list}, @var{active})
-## State Jacobian of the vector field for the colljac plug-ins.
-##
-## The plug-ins call @code{cjac} by name at every collocation point, with
-## the arguments they were given:
-##
-## @table @var
-## @item system_ref
-## the vector field, a function handle (or function name) called as
-## @code{f (t, x, p1, @dots{}, pK)}, returning the n-by-1 value at the state
-## @var{x} (n-by-1) and the K parameter values @var{p1} @dots{} @var{pK}.
-## @item jacobian_ref
-## a handle (or name) called as @code{J = jacobian_ref (t, x, p1, @dots{}, pK)},
-## returning the n-by-n matrix @code{J(l,k) = df_l/dx_k}; or empty, in
-## which case @var{J} is taken by central finite differences of @var{system_ref}.
-## @item x
-## the state, n-by-1, interpolated at the collocation point.
-## @item param_list
-## a cell array of the K parameter values (a numeric vector is accepted).
-## @item active
-## the numbers of the active parameters; not used here.
-## @end table
-##
-## The system is autonomous as the plug-ins see it: @var{t} is always 0.
-## @seealso{cjacp, cjacbr, colljac_check}
-## @end deftypefn
-
 function J = cjac (system_ref, jacobian_ref, x, param_list, active)
-  if (! iscell (param_list))
-    param_list = num2cell (param_list);
-  endif
-  if (isempty (jacobian_ref))
-    J = __colljac_fd__ (system_ref, x, param_list, []);
-    return;
-  endif
-  J = feval (jacobian_ref, 0, x, param_list{:});
-  n = numel (x);
-  if (rows (J) != n || columns (J) != n || ndims (J) != 2)
-    error ("colljac:cjac",
-           "cjac: the Jacobian handle returned a %s array for a state of %d values; it must be %dx%d",
-           strjoin (arrayfun (@num2str, size (J), "uniformoutput", false), "x"), n, n, n);
-  endif
-  if (issparse (J) || ! isa (J, "double"))
-    J = full (double (J));
-  endif
-endfunction
+% J = cjac (system_ref, jacobian_ref, x, param_list, active)
+%
+% State Jacobian of the vector field for the colljac plug-ins, at one state
+% or at a batch of states.
+%
+% The plug-ins call cjac by name with the arguments they were given:
+%
+%   system_ref    the vector field, a function handle (or function name)
+%                 called as f (t, x, p1, ..., pK), returning the n-by-1
+%                 value at the n-by-1 state x and the K parameter values.
+%   jacobian_ref  a handle (or name) called as
+%                 J = jacobian_ref (t, x, p1, ..., pK), returning the n-by-n
+%                 matrix J(l,k) = df_l/dx_k; or empty, in which case J is
+%                 taken by central finite differences of system_ref.
+%   x             the state, n-by-1; or n-by-M, one state per column, when
+%                 the plug-in batches its points.
+%   param_list    a cell array of the K parameter values (a numeric vector
+%                 is accepted).
+%   active        the numbers of the active parameters; not used here.
+%
+% For an n-by-M x the result is n-by-n-by-M, J(:, :, j) at x(:, j). A
+% vectorised handle, one that takes the n-by-M states and returns the
+% n-by-n-by-M Jacobians, is called once. A handle that answers with a
+% single n-by-n matrix is taken as one that is not vectorised and is called
+% again, once per state; a handle that cannot take an n-by-M x at all is
+% wrapped with colljac_pointwise. Finite differences take each step for all
+% M states at once, which needs a vectorised system_ref (f returning n-by-M
+% for n-by-M states); otherwise they too go state by state.
+%
+% The system is autonomous as the plug-ins see it: t is always 0.
+%
+% See also: cjacp, cjacbr, colljac_pointwise, colljac_check
+
+  [n, M] = size (x);
+  try
+    J = feval (jacobian_ref, 0, x, param_list{:});
+  catch err
+    % Two failures are ours to mend, and both come before any user code
+    % runs: no handle (finite differences), and the parameters as a numeric
+    % vector (param_list{:} needs a cell). Any other error is the handle's
+    % own and goes on as it is.
+    if (iscell (param_list) && ~isempty (jacobian_ref))
+      rethrow (err);
+    end
+    if (~iscell (param_list))
+      param_list = num2cell (param_list);
+    end
+    if (isempty (jacobian_ref))
+      J = colljac_fd ('cjac', system_ref, x, param_list, []);
+      return;
+    end
+    J = feval (jacobian_ref, 0, x, param_list{:});
+  end
+  % The common case costs two size queries; the rest is for the others.
+  [r, c] = size (J);
+  if (r ~= n || c ~= n * M || issparse (J))
+    J = colljac_points ('cjac', 'Jacobian', J, n, n, M, jacobian_ref, x, param_list);
+  elseif (M > 1)
+    J = reshape (J, n, n, M);
+  end
+end

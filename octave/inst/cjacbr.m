@@ -1,17 +1,44 @@
-## -*- texinfo -*-
-## @deftypefn {} {@var{Jb} =} cjacbr (@var{system_ref}, @var{param_jacobian_ref}, @var{x}, @var{param_list}, @var{active}, @var{branch})
-## Jacobian of the vector field with respect to the branch parameters, for
-## @code{branchmat_full}.
-##
-## The arguments are those of @code{cjacp}, and @var{branch}, the numbers
-## (1-based) of the branch parameters; the result is n-by-b, column p
-## belonging to parameter @code{branch(p)}. @var{active} is not used. With
-## an empty @var{param_jacobian_ref} the columns are central finite
-## differences of @var{system_ref} in the branch parameters.
-## @seealso{cjacp, cjac}
-## @end deftypefn
-
 function Jb = cjacbr (system_ref, param_jacobian_ref, x, param_list, active, branch)
-  Jb = __colljac_param_columns__ ("cjacbr", system_ref, param_jacobian_ref,
-                                  x, param_list, branch);
-endfunction
+% Jb = cjacbr (system_ref, param_jacobian_ref, x, param_list, active, branch)
+%
+% Jacobian of the vector field with respect to the branch parameters, for
+% branchmat_full, at one state or at a batch of states.
+%
+% The arguments are those of cjacp, and branch, the numbers (1-based) of
+% the branch parameters; the result is n-by-b, column p belonging to
+% parameter branch(p), and n-by-b-by-M for an n-by-M x (M states). active
+% is not used. With an empty param_jacobian_ref the columns are central
+% finite differences of system_ref in the branch parameters.
+%
+% See also: cjacp, cjac, colljac_pointwise
+
+  [n, M] = size (x);
+  try
+    all_columns = feval (param_jacobian_ref, 0, x, param_list{:});
+  catch err
+    % No handle, or a numeric param_list: the general path (see cjac).
+    if (iscell (param_list) && ~isempty (param_jacobian_ref))
+      rethrow (err);
+    end
+    Jb = colljac_param_columns ('cjacbr', system_ref, param_jacobian_ref, x, param_list, branch);
+    return;
+  end
+  K = numel (param_list);
+  [r, c] = size (all_columns);
+  if (r ~= n || c ~= K * M || issparse (all_columns))
+    all_columns = colljac_points ('cjacbr', 'parameter Jacobian', all_columns, n, K, M, ...
+                                  param_jacobian_ref, x, param_list);
+  end
+  % An index outside 1..K, or not a whole number, fails here.
+  try
+    if (M == 1)
+      Jb = all_columns(:, branch);
+    else
+      Jb = reshape (all_columns, n, K, M);
+      Jb = Jb(:, branch, :);
+    end
+  catch err
+    colljac_param_numbers ('cjacbr', branch, K);
+    rethrow (err);
+  end
+end

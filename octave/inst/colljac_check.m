@@ -1,81 +1,78 @@
-## -*- texinfo -*-
-## @deftypefn  {} {} colljac_check (@var{system_ref}, @var{state_values}, @var{param_values}, @var{period_value}, @var{in5}, @var{in6}, @var{record}, @var{param_list}, @var{jacobian_ref}, @var{in10}, @var{param_jacobian_ref})
-## @deftypefnx {} {@var{report} =} colljac_check (@dots{}, @var{name}, @var{value}, @dots{})
-## Checks the Jacobian handles of a problem against finite differences.
-##
-## The eleven inputs are those of @code{cyclemat} (or @code{cyclemat_wide}),
-## in the same positions; the plug-in builds its matrix from them, calling
-## @code{cjac} and @code{cjacp} and so the handles @var{jacobian_ref} and
-## @var{param_jacobian_ref}. Independently, the check takes central finite
-## differences of the residual of the collocation system
-## (@code{colljac_residual}), which uses the vector field @var{system_ref}
-## alone, through @code{feval}. The largest relative error of each block of
-## columns is reported: the state columns, the period column (when the
-## matrix has one) and each active parameter's column. The relative error of
-## a block is the largest difference of its entries divided by its largest
-## entry.
-##
-## A wrong Jacobian handle shows as a block whose error is far above the
-## tolerance: finite differences agree with a right one to about 1e-8.
-##
-## Options:
-## @table @code
-## @item "plugin"
-## "cyclemat" (default) or "cyclemat_wide": which matrix, hence which columns.
-## @item "tolerance"
-## largest acceptable relative error, default 1e-6.
-## @item "quiet"
-## true to print nothing (default: print the table when there is no output
-## argument, and warn when a block fails).
-## @end table
-##
-## @var{report} has the fields @code{state}, @code{period} (NaN without a
-## period column), @code{params} (one value per active parameter),
-## @code{worst}, @code{ok}, @code{failed} (names of the failing blocks),
-## @code{tolerance}, @code{analytic} (the plug-in's matrix) and
-## @code{differences} (the finite-difference matrix).
-## @seealso{colljac_residual, colljac_mesh, cjac, cjacp}
-## @end deftypefn
-
 function report = colljac_check (varargin)
-  if (nargin < 11)
-    print_usage ();
-  endif
-  inputs = varargin(1:11);
-  options = struct ("plugin", "cyclemat", "tolerance", 1e-6, "quiet", false);
-  rest = varargin(12:end);
-  if (mod (numel (rest), 2) != 0)
-    error ("colljac:check", "colljac_check: options come as name, value pairs");
-  endif
-  for k = 1:2:numel (rest)
-    if (! (ischar (rest{k}) && isfield (options, rest{k})))
-      error ("colljac:check", "colljac_check: unknown option '%s'", num2str (rest{k}));
-    endif
-    options.(rest{k}) = rest{k + 1};
-  endfor
-  if (! any (strcmp (options.plugin, {"cyclemat", "cyclemat_wide"})))
-    error ("colljac:check", "colljac_check: plugin must be cyclemat or cyclemat_wide");
-  endif
+% colljac_check (system_ref, state_values, param_values, period_value, in5, in6, record, param_list, jacobian_ref, in10, param_jacobian_ref)
+% report = colljac_check (..., name, value, ...)
+%
+% Checks the Jacobian handles of a problem against finite differences.
+%
+% The eleven inputs are those of cyclemat (or cyclemat_wide), in the same
+% positions; the plug-in builds its matrix from them, calling cjac and cjacp
+% and so the handles jacobian_ref and param_jacobian_ref. Independently,
+% the check takes central finite differences of the residual of the
+% collocation system (colljac_residual), which uses the vector field
+% system_ref alone, through feval. The largest relative error of each block
+% of columns is reported: the state columns, the period column (when the
+% matrix has one) and each active parameter's column. The relative error
+% of a block is the largest difference of its entries divided by its
+% largest entry.
+%
+% A wrong Jacobian handle shows as a block whose error is far above the
+% tolerance: finite differences agree with a right one to about 1e-8.
+%
+% Options:
+%   'plugin'     'cyclemat' (default) or 'cyclemat_wide': which matrix,
+%                hence which columns.
+%   'tolerance'  largest acceptable relative error, default 1e-6.
+%   'quiet'      true to print nothing (default: print the table when there
+%                is no output argument, and warn when a block fails).
+%
+% report has the fields state, period (NaN without a period column), params
+% (one value per active parameter), worst, ok, failed (names of the failing
+% blocks), tolerance, analytic (the plug-in's matrix) and differences (the
+% finite-difference matrix).
+%
+% See also: colljac_residual, colljac_mesh, cjac, cjacp
 
-  [system_ref, state_values, param_values, period_value] = inputs{1:4};
+  if (nargin < 11)
+    error ('colljac:check', 'colljac_check: the eleven inputs of cyclemat come first');
+  end
+  inputs = varargin(1:11);
+  options = struct ('plugin', 'cyclemat', 'tolerance', 1e-6, 'quiet', false);
+  rest = varargin(12:end);
+  if (mod (numel (rest), 2) ~= 0)
+    error ('colljac:check', 'colljac_check: options come as name, value pairs');
+  end
+  for k = 1:2:numel (rest)
+    if (~(ischar (rest{k}) && isfield (options, rest{k})))
+      error ('colljac:check', 'colljac_check: unknown option ''%s''', num2str (rest{k}));
+    end
+    options.(rest{k}) = rest{k + 1};
+  end
+  if (~any (strcmp (options.plugin, {'cyclemat', 'cyclemat_wide'})))
+    error ('colljac:check', 'colljac_check: plugin must be cyclemat or cyclemat_wide');
+  end
+
+  system_ref = inputs{1};
+  state_values = inputs{2};
+  param_values = inputs{3};
+  period_value = inputs{4};
   record = inputs{7};
-  d = __colljac_record__ (record);
+  d = colljac_record (record);
   param_values = double (param_values(:));
   x = double (state_values(1:d.G));
   x = x(:);
 
-  wide = strcmp (options.plugin, "cyclemat_wide");
+  wide = strcmp (options.plugin, 'cyclemat_wide');
   has_period = wide || d.a == 1;
   if (has_period)
     T = double (period_value(1));
   else
     T = d.stored_period;
-  endif
+  end
 
   analytic = feval (options.plugin, inputs{:});
 
-  # The finite-difference Jacobian, column by column in the plug-in's order:
-  # state unknowns, then the period (if free), then the active parameters.
+  % The finite-difference Jacobian, column by column in the plug-in's order:
+  % state unknowns, then the period (if free), then the active parameters.
   residual = @(xs, Ts, ps, intervals) ...
                colljac_residual (system_ref, xs, ps, Ts, record, intervals);
   columns_total = d.G + has_period + d.a;
@@ -83,95 +80,96 @@ function report = colljac_check (varargin)
   scale = eps ^ (1 / 3);
   all_intervals = 0:d.N - 1;
   for g = 1:d.G
-    # Only the intervals holding this mesh point see the unknown.
+    % Only the intervals holding this mesh point see the unknown.
     point = fix ((g - 1) / d.n);
     touching = unique ([fix(point / d.m) - (mod (point, d.m) == 0), fix(point / d.m)]);
     touching = touching(touching >= 0 & touching < d.N);
     h = scale * max (1, abs (x(g)));
-    xp = x;  xp(g) += h;
-    xm = x;  xm(g) -= h;
-    D(:, g) = (residual (xp, T, param_values, touching)
+    xp = x;  xp(g) = xp(g) + h;
+    xm = x;  xm(g) = xm(g) - h;
+    D(:, g) = (residual (xp, T, param_values, touching) ...
                - residual (xm, T, param_values, touching)) / (xp(g) - xm(g));
-  endfor
+  end
   column = d.G;
   if (has_period)
-    column += 1;
+    column = column + 1;
     h = scale * max (1, abs (T));
-    D(:, column) = (residual (x, T + h, param_values, all_intervals)
+    D(:, column) = (residual (x, T + h, param_values, all_intervals) ...
                     - residual (x, T - h, param_values, all_intervals)) / (2 * h);
-  endif
+  end
   for q = 1:d.a
-    column += 1;
+    column = column + 1;
     j = d.active(q);
     if (j < 1 || j > numel (param_values))
-      error ("colljac:check", "colljac_check: active parameter %d is not among the %d parameter values",
+      error ('colljac:check', ...
+             'colljac_check: active parameter %d is not among the %d parameter values', ...
              j, numel (param_values));
-    endif
-    pp = param_values;  pp(j) += scale * max (1, abs (param_values(j)));
-    pm = param_values;  pm(j) -= scale * max (1, abs (param_values(j)));
-    D(:, column) = (residual (x, T, pp, all_intervals)
+    end
+    pp = param_values;  pp(j) = pp(j) + scale * max (1, abs (param_values(j)));
+    pm = param_values;  pm(j) = pm(j) - scale * max (1, abs (param_values(j)));
+    D(:, column) = (residual (x, T, pp, all_intervals) ...
                     - residual (x, T, pm, all_intervals)) / (pp(j) - pm(j));
-  endfor
+  end
 
-  if (! isequal (size (analytic), size (D)))
-    error ("colljac:check", "colljac_check: %s returned a %dx%d matrix; %dx%d expected",
-           options.plugin, rows (analytic), columns (analytic), rows (D), columns (D));
-  endif
+  if (~isequal (size (analytic), size (D)))
+    error ('colljac:check', 'colljac_check: %s returned a %dx%d matrix; %dx%d expected', ...
+           options.plugin, size (analytic, 1), size (analytic, 2), size (D, 1), size (D, 2));
+  end
   A = full (analytic);
-  # A block that is zero next to the rest is judged against the matrix's scale.
+  % A block that is zero next to the rest is judged against the matrix's scale.
   floor_scale = 1e-8 * max ([max(abs (D(:))), 1]);
   block_error = @(cols) relative (A(:, cols), D(:, cols), floor_scale);
 
-  names = {"state columns"};
+  names = {'state columns'};
   errors = block_error (1:d.G);
   report.state = errors(1);
   report.period = NaN;
   column = d.G;
   if (has_period)
-    column += 1;
+    column = column + 1;
     report.period = block_error (column);
-    names{end + 1} = "period column";
+    names{end + 1} = 'period column';
     errors(end + 1) = report.period;
-  endif
+  end
   report.params = zeros (1, d.a);
   for q = 1:d.a
-    column += 1;
+    column = column + 1;
     report.params(q) = block_error (column);
-    names{end + 1} = sprintf ("parameter %d column", d.active(q));
+    names{end + 1} = sprintf ('parameter %d column', d.active(q));
     errors(end + 1) = report.params(q);
-  endfor
+  end
   report.worst = max (errors);
-  bad = ! (errors <= options.tolerance);
+  bad = ~(errors <= options.tolerance);
   report.failed = names(bad);
-  report.ok = ! any (bad);
+  report.ok = ~any (bad);
   report.tolerance = options.tolerance;
   report.analytic = analytic;
   report.differences = sparse (D);
 
-  if (! options.quiet)
+  if (~options.quiet)
     if (nargout == 0)
-      printf ("colljac_check (%s): largest relative error per block, against central differences\n",
-              options.plugin);
+      fprintf ('colljac_check (%s): largest relative error per block, against central differences\n', ...
+               options.plugin);
       for k = 1:numel (names)
-        verdict = "ok";
+        verdict = 'ok';
         if (bad(k))
-          verdict = "WRONG";
-        endif
-        printf ("  %-22s %10.3e  %s\n", names{k}, errors(k), verdict);
-      endfor
-    endif
-    if (! report.ok)
-      warning ("colljac:check",
-               "colljac_check: the Jacobian disagrees with finite differences in: %s (tolerance %g)",
-               strjoin (report.failed, ", "), options.tolerance);
-    endif
-  endif
+          verdict = 'WRONG';
+        end
+        fprintf ('  %-22s %10.3e  %s\n', names{k}, errors(k), verdict);
+      end
+    end
+    if (~report.ok)
+      warning ('colljac:check', ...
+               'colljac_check: the Jacobian disagrees with finite differences in: %s (tolerance %g)', ...
+               strjoin (report.failed, ', '), options.tolerance);
+    end
+  end
   if (nargout == 0)
     clear report;
-  endif
-endfunction
+  end
+end
 
 function e = relative (A, D, floor_scale)
   magnitude = max ([max(abs (A(:))), max(abs (D(:))), floor_scale]);
   e = max ([abs(A(:) - D(:)); 0]) / magnitude;
-endfunction
+end

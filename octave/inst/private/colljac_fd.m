@@ -1,34 +1,76 @@
-## Central finite differences of the vector field f (t, x, p1, ..., pK) at
-## t = 0: in the state when `which` is empty, otherwise in the parameters
-## numbered in `which`. The step of a value v is eps^(1/3) * max (1, |v|),
-## taken as the difference of the two perturbed values actually used, so
-## that the rounding of v + h does not enter the quotient.
+function D = colljac_fd (caller, system_ref, X, param_list, which)
+% D = colljac_fd (caller, system_ref, X, param_list, which)
+%
+% Central finite differences of the vector field f (t, x, p1, ..., pK) at
+% t = 0 and the states in the columns of X (n-by-M): in the state when
+% `which` is empty (D n-by-n-by-M), otherwise in the parameters numbered in
+% `which` (D n-by-numel(which)-by-M). The step of a value v is
+% eps^(1/3) * max (1, |v|), and the quotient divides by the difference of
+% the two perturbed values actually used, so that the rounding of v + h
+% does not enter it.
+%
+% Each step is taken for all M states in one call of f. Every operation is
+% elementwise, so column j of a batch is, bit for bit, what the same
+% differences give at X(:, j) alone. A vector field that answers an n-by-M
+% X with the n values of a single state is not vectorised: the differences
+% are then taken state by state.
 
-function D = __colljac_fd__ (system_ref, x, param_list, which)
-  n = numel (x);
-  x = x(:);
+  [n, M] = size (X);
   scale = eps ^ (1 / 3);
   if (isempty (which))
-    D = zeros (n, n);
+    D = zeros (n, n, M);
     for k = 1:n
-      h = scale * max (1, abs (x(k)));
-      xp = x;  xp(k) = x(k) + h;
-      xm = x;  xm(k) = x(k) - h;
-      fp = feval (system_ref, 0, xp, param_list{:});
-      fm = feval (system_ref, 0, xm, param_list{:});
-      D(:, k) = (fp(:) - fm(:)) / (xp(k) - xm(k));
-    endfor
+      h = scale * max (1, abs (X(k, :)));
+      Xp = X;  Xp(k, :) = X(k, :) + h;
+      Xm = X;  Xm(k, :) = X(k, :) - h;
+      fp = feval (system_ref, 0, Xp, param_list{:});
+      if (M > 1 && numel (fp) == n)
+        D = state_by_state (caller, system_ref, X, param_list, which, n);
+        return;
+      end
+      fm = feval (system_ref, 0, Xm, param_list{:});
+      check_values (caller, fp, fm, n, M);
+      D(:, k, :) = reshape ((reshape (fp, n, M) - reshape (fm, n, M)) ./ (Xp(k, :) - Xm(k, :)), ...
+                            n, 1, M);
+    end
   else
-    D = zeros (n, numel (which));
+    D = zeros (n, numel (which), M);
     for q = 1:numel (which)
       j = which(q);
       p = param_list{j};
       h = scale * max (1, abs (p));
       pp = param_list;  pp{j} = p + h;
       pm = param_list;  pm{j} = p - h;
-      fp = feval (system_ref, 0, x, pp{:});
-      fm = feval (system_ref, 0, x, pm{:});
-      D(:, q) = (fp(:) - fm(:)) / (pp{j} - pm{j});
-    endfor
-  endif
-endfunction
+      fp = feval (system_ref, 0, X, pp{:});
+      if (M > 1 && numel (fp) == n)
+        D = state_by_state (caller, system_ref, X, param_list, which, n);
+        return;
+      end
+      fm = feval (system_ref, 0, X, pm{:});
+      check_values (caller, fp, fm, n, M);
+      D(:, q, :) = reshape ((reshape (fp, n, M) - reshape (fm, n, M)) / (pp{j} - pm{j}), n, 1, M);
+    end
+  end
+end
+
+% The differences at each state alone, for a vector field that is not
+% vectorised.
+function D = state_by_state (caller, system_ref, X, param_list, which, n)
+  M = size (X, 2);
+  width = n;
+  if (~isempty (which))
+    width = numel (which);
+  end
+  D = zeros (n, width, M);
+  for j = 1:M
+    D(:, :, j) = colljac_fd (caller, system_ref, X(:, j), param_list, which);
+  end
+end
+
+function check_values (caller, fp, fm, n, M)
+  if (numel (fp) ~= n * M || numel (fm) ~= n * M)
+    error (['colljac:' caller], ...
+           '%s: the vector field returned %d values for %d state(s) of %d values; %d expected', ...
+           caller, numel (fp), M, n, n * M);
+  end
+end

@@ -1,37 +1,28 @@
-## Columns of the parameter Jacobian for the parameters numbered in `which`
-## (1-based): from the user's handle, which returns all K columns, or by
-## central finite differences of the vector field.
+function Jp = colljac_param_columns (caller, system_ref, param_jacobian_ref, X, param_list, which)
+% Jp = colljac_param_columns (caller, system_ref, param_jacobian_ref, X, param_list, which)
+%
+% Columns of the parameter Jacobian for the parameters numbered in `which`
+% (1-based) at the n-by-M states X, n-by-numel(which)-by-M: from the
+% user's handle, which returns all K columns, or by central finite
+% differences of the vector field. The general path of cjacp and cjacbr:
+% it takes a numeric param_list and checks the numbers before any call.
 
-function Jp = __colljac_param_columns__ (caller, system_ref, param_jacobian_ref,
-                                         x, param_list, which)
-  if (! iscell (param_list))
+  if (~iscell (param_list))
     param_list = num2cell (param_list);
-  endif
-  n = numel (x);
-  count = numel (which);
-  if (count == 0)
-    Jp = zeros (n, 0);
-    return;
-  endif
+  end
+  [n, M] = size (X);
   K = numel (param_list);
-  if (any (which < 1 | which > K | which != fix (which)))
-    error (["colljac:" caller],
-           "%s: parameter numbers must be whole numbers in 1..%d (the parameters in param_list)",
-           caller, K);
-  endif
-  if (isempty (param_jacobian_ref))
-    Jp = __colljac_fd__ (system_ref, x, param_list, which);
+  colljac_param_numbers (caller, which, K);
+  if (isempty (which))
+    Jp = zeros (n, 0, M);
     return;
-  endif
-  all_columns = feval (param_jacobian_ref, 0, x, param_list{:});
-  if (rows (all_columns) != n || columns (all_columns) != K || ndims (all_columns) != 2)
-    error (["colljac:" caller],
-           "%s: the parameter Jacobian handle returned a %s array; it must be %dx%d (one column per parameter)",
-           caller, strjoin (arrayfun (@num2str, size (all_columns), "uniformoutput", false), "x"),
-           n, K);
-  endif
-  Jp = all_columns(:, which);
-  if (issparse (Jp) || ! isa (Jp, "double"))
-    Jp = full (double (Jp));
-  endif
-endfunction
+  end
+  if (isempty (param_jacobian_ref))
+    Jp = colljac_fd (caller, system_ref, X, param_list, which);
+    return;
+  end
+  all_columns = feval (param_jacobian_ref, 0, X, param_list{:});
+  all_columns = colljac_points (caller, 'parameter Jacobian', all_columns, n, K, M, ...
+                                param_jacobian_ref, X, param_list);
+  Jp = all_columns(:, which, :);
+end

@@ -1,16 +1,18 @@
-## The collocation data of a problem record, read by field position as the
-## plug-ins read it (field k, 0-based, is the (k+1)-th field), with the
-## sizes derived from it and the phase row of the cycle system.
+function d = colljac_record (record)
+% d = colljac_record (record)
+%
+% The collocation data of a problem record, read by field position as the
+% plug-ins read it (field k, 0-based, is the (k+1)-th field), with the
+% sizes derived from it and the phase row of the cycle system.
 
-function d = __colljac_record__ (record)
-  if (! (isstruct (record) && numel (record) >= 1))
-    error ("colljac:record", "the problem record must be a structure");
-  endif
+  if (~(isstruct (record) && numel (record) >= 1))
+    error ('colljac:record', 'the problem record must be a structure');
+  end
   values = struct2cell (record(1));
   if (numel (values) < 42)
-    error ("colljac:record", "the problem record has %d fields; at least 42 are read",
+    error ('colljac:record', 'the problem record has %d fields; at least 42 are read', ...
            numel (values));
-  endif
+  end
   whole = @(k) fix (double (values{k + 1}(1)));
   d.n = whole (10);
   d.active = fix (double (values{12}(:).'));
@@ -20,9 +22,9 @@ function d = __colljac_record__ (record)
   d.P = whole (17);
   d.G = whole (18);
   d.R = (d.P - 1) * d.n;
-  if (d.P != d.N * d.m + 1 || d.G != d.P * d.n)
-    error ("colljac:record", "time_points must be N*m + 1 and coord_count P*n");
-  endif
+  if (d.P ~= d.N * d.m + 1 || d.G ~= d.P * d.n)
+    error ('colljac:record', 'time_points must be N*m + 1 and coord_count P*n');
+  end
   d.widths = double (values{25}(:));
   d.ref_derivative = double (values{26}(:));
   d.basis_values = reshape (double (values{30}), d.m + 1, d.m);
@@ -30,12 +32,13 @@ function d = __colljac_record__ (record)
   d.basis_derivatives = reshape (double (values{40}), d.m * d.n, (d.m + 1) * d.n);
   d.phase_weights = double (values{42}(:));
 
-  # Phase row: interval i adds h_i * ref_derivative(g) * phase_weights(q) to
-  # the state unknown g = i*m*n + q of each of its local unknowns q.
+  % Phase row: interval i adds h_i * ref_derivative(g) * phase_weights(q) to
+  % the state unknown g = i*m*n + q of each of its local unknowns q.
   mn = d.m * d.n;
   d.phase_row = zeros (1, d.G);
   for i = 0:d.N - 1
     g = i * mn + (1:mn + d.n);
-    d.phase_row(g) += (d.widths(i + 1) * d.ref_derivative(g).') .* d.phase_weights(1:mn + d.n).';
-  endfor
-endfunction
+    d.phase_row(g) = d.phase_row(g) ...
+                     + (d.widths(i + 1) * d.ref_derivative(g).') .* d.phase_weights(1:mn + d.n).';
+  end
+end
