@@ -30,11 +30,21 @@ extern "C" __attribute__((visibility("default"))) void mexFunction(int nlhs, mxA
     colljac::host::begin_call();
     Failure failure;
     try {
-        if (nlhs > 1)
-            colljac::fail("nargout", "%s returns one matrix; %d outputs were requested",
-                          colljac::plugin::name, nlhs);
+        const bool several = &colljac::plugin::build_outputs != nullptr &&
+                             &colljac::plugin::output_limit != nullptr;
+        const int limit = several ? colljac::plugin::output_limit : 1;
+        if (nlhs > limit) {
+            if (limit == 1)
+                colljac::fail("nargout", "%s returns one matrix; %d outputs were requested",
+                              colljac::plugin::name, nlhs);
+            colljac::fail("nargout", "%s returns at most %d outputs; %d were requested",
+                          colljac::plugin::name, limit, nlhs);
+        }
         const colljac::Inputs inputs{nrhs < 0 ? 0 : nrhs, prhs};
-        plhs[0] = colljac::plugin::build(inputs);
+        if (several)
+            colljac::plugin::build_outputs(inputs, nlhs < 1 ? 1 : nlhs, plhs);
+        else
+            plhs[0] = colljac::plugin::build(inputs);
     } catch (const colljac::Error& error) {
         failure.failed = true;
         failure.error = error;

@@ -21,6 +21,15 @@ namespace plugin {
 extern const char* const name;
 // Builds the matrix and hands it over; throws Error on bad input.
 host::RawArray* build(const Inputs& inputs);
+
+// Optional, for a plug-in with more than one output: it defines both, and
+// the glue calls build_outputs in place of build. `output_limit` is the most
+// outputs a call may request; build_outputs fills outputs[0 … requested − 1]
+// (1 ≤ requested ≤ output_limit), all or none. Weak and hidden: a plug-in
+// that defines neither links them as null.
+extern const int output_limit __attribute__((weak, visibility("hidden")));
+void build_outputs(const Inputs& inputs, int requested, host::RawArray* outputs[])
+    __attribute__((weak, visibility("hidden")));
 }  // namespace plugin
 
 }  // namespace colljac

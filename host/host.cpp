@@ -16,6 +16,9 @@ static_assert(std::is_same_v<colljac::host::Index, mwIndex>, "host index type");
 #define COLLJAC_COLUMN_STARTS mxGetJc
 #define COLLJAC_CREATE_DOUBLES mxCreateDoubleMatrix
 #define COLLJAC_CALL(nlhs, plhs, nrhs, prhs, name) mexCallMATLAB(nlhs, plhs, nrhs, prhs, name)
+// Octave hands back a function's undefined value (an anonymous function
+// whose expression yields none) as an array of no class.
+extern "C" int mxGetClassID(const mxArray* array);
 #else
 #define COLLJAC_FIELD_BY_NUMBER mxGetFieldByNumber_730
 #define COLLJAC_CREATE_SPARSE mxCreateSparse_730
@@ -74,6 +77,11 @@ std::size_t columns_of(const RawArray* a) { return COLLJAC_THROUGH_HOST(mxGetN(a
 std::size_t count_of(const RawArray* a) { return COLLJAC_THROUGH_HOST(mxGetNumberOfElements(a)); }
 double* doubles_of(const RawArray* a) { return COLLJAC_THROUGH_HOST(mxGetPr(a)); }
 int field_count_of(const RawArray* a) { return COLLJAC_THROUGH_HOST(mxGetNumberOfFields(a)); }
+#if defined(COLLJAC_HOST_OCTAVE)
+bool has_no_value(const RawArray* a) { return COLLJAC_THROUGH_HOST(mxGetClassID(a)) == 0; }  // mxUNKNOWN_CLASS
+#else
+bool has_no_value(const RawArray*) { return false; }
+#endif
 const char* field_name_of(const RawArray* a, int number) {
     return COLLJAC_THROUGH_HOST(mxGetFieldNameByNumber(a, number));
 }
@@ -88,6 +96,10 @@ RawArray* create_doubles(std::int64_t rows) {
 RawArray* create_matrix(std::int64_t rows, std::int64_t columns) {
     return COLLJAC_THROUGH_HOST(COLLJAC_CREATE_DOUBLES(static_cast<mwSize>(rows), static_cast<mwSize>(columns), mxREAL));
 }
+RawArray* create_complex_column(std::int64_t rows) {
+    return COLLJAC_THROUGH_HOST(COLLJAC_CREATE_DOUBLES(static_cast<mwSize>(rows), 1, mxCOMPLEX));
+}
+double* imaginary_of(const RawArray* a) { return COLLJAC_THROUGH_HOST(mxGetPi(a)); }
 RawArray* create_sparse(std::int64_t rows, std::int64_t columns, std::int64_t capacity) {
     return COLLJAC_THROUGH_HOST(COLLJAC_CREATE_SPARSE(static_cast<mwSize>(rows), static_cast<mwSize>(columns),
                                                       static_cast<mwSize>(capacity), mxREAL));
@@ -121,8 +133,9 @@ void call_named(RawArray** result, int count, RawArray** arguments, const char* 
 #pragma GCC poison mxIsStruct mxGetNumberOfFields mxCalloc mxFree mxDestroyArray mexErrMsgIdAndTxt
 #pragma GCC poison mxGetFieldByNumber mxCreateSparse mxGetIr mxGetJc mxCreateDoubleMatrix mexCallMATLAB
 #pragma GCC poison mxGetFieldByNumber_730 mxCreateSparse_730 mxGetIr_730 mxGetJc_730
-#pragma GCC poison mxCreateDoubleMatrix_730 mexCallMATLABWithObject
+#pragma GCC poison mxCreateDoubleMatrix_730 mexCallMATLABWithObject mxGetClassID
 #pragma GCC poison mxGetFieldNameByNumber mxIsLogical mxGetData
+#pragma GCC poison mxGetPi
 
 void begin_call() noexcept { inside_host = false; }
 
@@ -149,6 +162,7 @@ bool Array::is_real_dense_double() const {
 
 const char* Array::describe() const {
     if (!array_) return "missing";
+    if (has_no_value(array_)) return "nothing";
     if (host::is_struct(array_)) return "a structure";
     if (is_double(array_)) {
         if (is_sparse(array_)) return "a sparse double array";
@@ -206,6 +220,15 @@ OwnedArray OwnedArray::matrix(std::int64_t rows, std::int64_t columns) {
 }
 
 double* OwnedArray::doubles() const { return doubles_of(array_); }
+
+OwnedArray OwnedArray::complex_column(std::int64_t rows) {
+    if (rows < 0 || rows > max_index()) fail("tooLarge", "a host column of %lld values is beyond the host's sizes", static_cast<long long>(rows));
+    RawArray* array = create_complex_column(rows);
+    if (!array) fail("outOfMemory", "the host could not create a complex column of %lld values", static_cast<long long>(rows));
+    return OwnedArray(array);
+}
+
+double* OwnedArray::imaginary() const { return imaginary_of(array_); }
 
 OwnedArrays::~OwnedArrays() {
     for (std::int64_t k = 0; k < arrays_.size(); ++k) OwnedArray destroyed_with_this(arrays_[k]);

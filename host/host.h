@@ -100,10 +100,14 @@ public:
     static OwnedArray column(std::int64_t rows);
     // A real rows x columns double matrix, zero-filled.
     static OwnedArray matrix(std::int64_t rows, std::int64_t columns);
+    // A complex rows x 1 double column, zero-filled: doubles() holds the
+    // real parts, imaginary() the imaginary parts.
+    static OwnedArray complex_column(std::int64_t rows);
 
     RawArray* get() const { return array_; }
     Array view() const { return Array(array_); }
     double* doubles() const;
+    double* imaginary() const;
     RawArray* release() { return std::exchange(array_, nullptr); }
 
 private:

@@ -29,6 +29,8 @@ typedef std::size_t mwIndex;
 
 // Real, as opposed to complex, storage: the last argument of the creators.
 enum { mxREAL = 0 };
+// Complex storage: a real and an imaginary part (mxGetPr, mxGetPi).
+enum { mxCOMPLEX = 1 };
 
 // Plug-in entry and version query, defined by every plug-in.
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
@@ -36,6 +38,7 @@ void mexfilerequiredapiversion(unsigned int* built_by, unsigned int* target);
 
 // Inspection.
 double* mxGetPr(const mxArray* array);
+double* mxGetPi(const mxArray* array);
 std::size_t mxGetM(const mxArray* array);
 std::size_t mxGetN(const mxArray* array);
 std::size_t mxGetNumberOfElements(const mxArray* array);

@@ -312,6 +312,12 @@ double* mxGetPr(const mxArray* array) {
     return a->real.data();
 }
 
+double* mxGetPi(const mxArray* array) {
+    mxArray_tag* a = checked(array, "mxGetPi");
+    if (a->kind != Kind::Double || !a->complex || a->imag.empty()) return nullptr;
+    return a->imag.data();
+}
+
 std::size_t mxGetM(const mxArray* array) { return checked(array, "mxGetM")->rows; }
 
 std::size_t mxGetN(const mxArray* array) { return checked(array, "mxGetN")->columns; }

@@ -1,0 +1,54 @@
+// The Floquet multipliers and the monodromy matrix of a cycle, from the
+// collocation equations of its variational equation v' = T·J(t)·v on the
+// unit interval: the interval blocks B_i of the cycle matrices.
+//
+// Each block is condensed onto its interval's end points: an orthogonal
+// factorisation of the columns of the m − 1 interior mesh points leaves n
+// equations C0_i·v(first) + C1_i·v(last) = 0. The multipliers are the μ
+// with v(end of the last interval) = μ·v(start of the first) on this cyclic
+// chain. They are found without forming the product of the transfer
+// matrices −C1_i⁻¹·C0_i, whose rounding swamps every multiplier below about
+// 10⁻¹⁶ of the largest: the shared end points are eliminated one after the
+// other by orthogonal factorisations, which collapses the chain into one
+// pair with A·v(start) + E·v(end) = 0, and μ are the generalized
+// eigenvalues of (−A, E), by the QZ algorithm.
+#pragma once
+
+#include "core/mesh.h"
+#include "host/host.h"
+
+#include <cstdint>
+
+namespace colljac {
+
+class CondensedCycle {
+public:
+    explicit CondensedCycle(const Mesh& mesh);
+
+    // Condenses interval i's block B(r, q) = D(r, q)/h_i − (L_j(τ_c)·J_c(l, k))·T
+    // (r = c·n + l, q = j·n + k) from the Jacobians at its m collocation
+    // points: J_c(l, k) at jacobians[c·n·n + k·n + l].
+    void condense(std::int64_t i, const double* jacobians, double period);
+
+    // The n multipliers by decreasing modulus (ties: larger real part, then
+    // larger imaginary part first; NaN last). A conjugate pair has exactly
+    // opposite imaginary parts; a real multiplier has imaginary part +0. A
+    // chain with a non-finite entry has NaN multipliers; with no interval,
+    // every multiplier is 1.
+    void multipliers(double* real, double* imaginary) const;
+
+    // The n × n monodromy matrix (column-major), the product of the
+    // transfer matrices, last interval leftmost.
+    void monodromy(double* out) const;
+
+private:
+    const double* first(std::int64_t i) const { return pairs_.data() + i * 2 * n_ * n_; }
+    const double* last(std::int64_t i) const { return first(i) + n_ * n_; }
+
+    const Mesh& mesh_;
+    std::int64_t n_;
+    host::Scratch<double> block_;  // B_i, (m·n) × ((m + 1)·n), column-major
+    host::Scratch<double> pairs_;  // [C0_i C1_i], n × 2n column-major, per interval
+};
+
+}  // namespace colljac

@@ -1,0 +1,52 @@
+// cyclemult: the Floquet multipliers of a cycle, as a complex n × 1 column
+// by decreasing modulus, and optionally its n × n monodromy matrix, from
+// the collocation blocks of the variational equation (the blocks of
+// flipmat's matrix, read from the same inputs).
+#include "core/evaluation.h"
+#include "core/floquet.h"
+#include "core/problem.h"
+
+namespace colljac {
+
+const char* const plugin::name = "cyclemult";
+const int plugin::output_limit = 2;
+
+void plugin::build_outputs(const Inputs& inputs, int requested, host::RawArray* outputs[]) {
+    const Problem problem(inputs, InputPositions{}, 9, {});
+    const Mesh& mesh = problem.mesh();
+    const double period = problem.period_value();
+    const std::int64_t n = mesh.n;
+
+    // "cjac" at every collocation point, interval by interval; each block
+    // is condensed as soon as its points are in.
+    CondensedCycle cycle(mesh);
+    {
+        const PointEvaluator host(problem.calls(), n, false, ParameterDerivative::none);
+        const host::Scratch<double> jacobians(checked_multiply(mesh.rows_per_interval(), n));
+        for (std::int64_t i = 0; i < mesh.N; ++i) {
+            for (std::int64_t c = 0; c < mesh.m; ++c) {
+                interpolate_state(mesh, i, c, host.state());
+                host.jacobian(jacobians.data() + c * n * n, n);
+            }
+            cycle.condense(i, jacobians.data(), period);
+        }
+    }
+
+    host::OwnedArray multipliers = host::OwnedArray::complex_column(n);
+    cycle.multipliers(multipliers.doubles(), multipliers.imaginary());
+    host::OwnedArray monodromy;
+    if (requested > 1) {
+        monodromy = host::OwnedArray::matrix(n, n);
+        cycle.monodromy(monodromy.doubles());
+    }
+    outputs[0] = multipliers.release();
+    if (requested > 1) outputs[1] = monodromy.release();
+}
+
+host::RawArray* plugin::build(const Inputs& inputs) {
+    host::RawArray* outputs[1] = {nullptr};
+    build_outputs(inputs, 1, outputs);
+    return outputs[0];
+}
+
+}  // namespace colljac

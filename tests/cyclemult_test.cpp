@@ -1,0 +1,600 @@
+// cyclemult: the Floquet multipliers and the monodromy matrix of a cycle,
+// against systems whose monodromy is known in closed form. It reads
+// flipmat's inputs, so the calls are built with flipmat's layout.
+#include "support/host.h"
+#include "support/run.h"
+
+#include <Eigen/Dense>
+#include <Eigen/Eigenvalues>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace colljac_test {
+namespace {
+
+using Complex = std::complex<double>;
+using Multipliers = std::vector<Complex>;
+constexpr Kind inputs_of = Kind::flipmat;
+constexpr double pi = 3.14159265358979323846;
+
+std::string cyclemult_path() { return std::string(COLLJAC_MEX_DIR) + "/cyclemult.mexa64"; }
+
+bool cyclemult_built() { return std::ifstream(cyclemult_path()).good(); }
+
+const standin::Plugin& cyclemult() {
+    static const standin::Plugin loaded(cyclemult_path());
+    return loaded;
+}
+
+#define REQUIRE_CYCLEMULT() \
+    do {                                                                           \
+        if (!cyclemult_built()) GTEST_SKIP() << "cyclemult is not built yet";     \
+    } while (0)
+
+// x' = A·x with a constant A (column-major): the Jacobian is A everywhere.
+class Linear final : public System {
+public:
+    explicit Linear(Eigen::MatrixXd A) : A_(std::move(A)) {}
+    std::vector<double> field(const std::vector<double>& x, const std::vector<double>&) const override {
+        const Eigen::VectorXd f = A_ * Eigen::Map<const Eigen::VectorXd>(x.data(), A_.rows());
+        return {f.data(), f.data() + f.size()};
+    }
+    std::vector<double> jacobian(const std::vector<double>&, const std::vector<double>&) const override {
+        return {A_.data(), A_.data() + A_.size()};
+    }
+    std::vector<double> parameter_derivative(const std::vector<double>& x, const std::vector<double>&,
+                                             int) const override {
+        return std::vector<double>(x.size(), 0.0);
+    }
+    int parameter_count() const override { return 4; }
+
+private:
+    Eigen::MatrixXd A_;
+};
+
+// A Jacobian that depends on the state only: the field is never asked for.
+class StateJacobian final : public System {
+public:
+    using Function = std::function<Eigen::MatrixXd(const std::vector<double>&)>;
+    explicit StateJacobian(Function J) : J_(std::move(J)) {}
+    std::vector<double> field(const std::vector<double>& x, const std::vector<double>&) const override {
+        return std::vector<double>(x.size(), 0.0);
+    }
+    std::vector<double> jacobian(const std::vector<double>& x, const std::vector<double>&) const override {
+        const Eigen::MatrixXd J = J_(x);
+        return {J.data(), J.data() + J.size()};
+    }
+    std::vector<double> parameter_derivative(const std::vector<double>& x, const std::vector<double>&,
+                                             int) const override {
+        return std::vector<double>(x.size(), 0.0);
+    }
+    int parameter_count() const override { return 4; }
+
+private:
+    Function J_;
+};
+
+// A uniform mesh of N intervals with m Gauss points, period T, state 0.
+Problem uniform_problem(int n, int N, int m, double T) {
+    Problem p = make_problem({n, N, m, 1, 4}, 7);
+    p.widths.assign(N, 1.0 / N);
+    p.period_value = T;
+    p.state.assign(p.G(), 0.0);
+    return p;
+}
+
+// The time s in [0, 1] of every mesh point (equidistant inside an interval).
+std::vector<double> mesh_times(const Problem& p) {
+    std::vector<double> s;
+    double start = 0.0;
+    for (int i = 0; i < p.N; ++i) {
+        for (int j = 0; j < p.m; ++j) s.push_back(start + p.widths[i] * j / p.m);
+        start += p.widths[i];
+    }
+    s.push_back(start);
+    return s;
+}
+
+struct Result {
+    standin::CallResult call;
+    Multipliers multipliers;
+    Eigen::MatrixXd monodromy;
+    std::size_t arrays_before = 0, arrays_after = 0, blocks_before = 0, blocks_after = 0;
+    std::string output_problem;  // why the outputs do not have their shapes
+};
+
+Result run_cyclemult(const Call& call, int nlhs) {
+    Result r;
+    r.arrays_before = standin::live_arrays();
+    r.blocks_before = standin::live_blocks();
+    {
+        r.call = cyclemult().call(call.inputs(), nlhs);
+        if (r.call.ok && !r.call.outputs.empty() && r.call.outputs[0]) {
+            const mxArray* mu = r.call.outputs[0].get();
+            if (!mxIsDouble(mu) || !mxIsComplex(mu) || mxIsSparse(mu) || mxGetN(mu) != 1) {
+                r.output_problem = "output 1 is not a complex dense column";
+            } else {
+                const double* re = mxGetPr(mu);
+                const double* im = mxGetPi(mu);
+                for (std::size_t k = 0; k < mxGetM(mu); ++k) r.multipliers.emplace_back(re[k], im[k]);
+            }
+        }
+        if (r.call.ok && r.call.outputs.size() > 1 && r.call.outputs[1]) {
+            const mxArray* M = r.call.outputs[1].get();
+            if (!mxIsDouble(M) || mxIsComplex(M) || mxIsSparse(M) || mxGetM(M) != mxGetN(M))
+                r.output_problem = "output 2 is not a real square matrix";
+            else
+                r.monodromy = Eigen::Map<const Eigen::MatrixXd>(mxGetPr(M), mxGetM(M), mxGetN(M));
+        }
+    }
+    r.call.outputs.clear();
+    r.arrays_after = standin::live_arrays();
+    r.blocks_after = standin::live_blocks();
+    return r;
+}
+
+Result multipliers_of(const Problem& p, HostModel& model, int nlhs = 1) {
+    HostFunctions functions(model);
+    return run_cyclemult(Call(p, inputs_of), nlhs);
+}
+
+// By decreasing modulus, as the plug-in orders them.
+Multipliers sorted(Multipliers mu) {
+    std::stable_sort(mu.begin(), mu.end(), [](Complex a, Complex b) {
+        if (std::abs(a) != std::abs(b)) return std::abs(a) > std::abs(b);
+        if (a.real() != b.real()) return a.real() > b.real();
+        return a.imag() > b.imag();
+    });
+    return mu;
+}
+
+Multipliers eigenvalues(const Eigen::MatrixXd& M) {
+    const Eigen::EigenSolver<Eigen::MatrixXd> solver(M, false);
+    Multipliers mu;
+    for (Eigen::Index k = 0; k < M.rows(); ++k) mu.push_back(solver.eigenvalues()(k));
+    return sorted(mu);
+}
+
+// |got_k − expected_k| / |expected_k| for each k.
+std::vector<double> relative_errors(const Multipliers& got, const Multipliers& expected) {
+    std::vector<double> e;
+    for (std::size_t k = 0; k < expected.size(); ++k)
+        e.push_back(k < got.size() ? std::abs(got[k] - expected[k]) / std::abs(expected[k]) : INFINITY);
+    return e;
+}
+
+// A block-diagonal A: real eigenvalues log(μ)/T for the given moduli, and
+// a rotation block a ± i·w with multipliers exp(a·T)·exp(±i·w·T).
+struct Spectrum {
+    Eigen::MatrixXd A;
+    Multipliers exact;  // exp(λ·T), by decreasing modulus
+};
+
+Spectrum block_diagonal(const std::vector<double>& real_multipliers, double a, double w, double T) {
+    const int n = static_cast<int>(real_multipliers.size()) + 2;
+    Spectrum s;
+    s.A = Eigen::MatrixXd::Zero(n, n);
+    for (std::size_t k = 0; k < real_multipliers.size(); ++k) {
+        s.A(k, k) = std::log(real_multipliers[k]) / T;
+        s.exact.emplace_back(real_multipliers[k], 0.0);
+    }
+    s.A(n - 2, n - 2) = a;
+    s.A(n - 1, n - 1) = a;
+    s.A(n - 2, n - 1) = -w;
+    s.A(n - 1, n - 2) = w;
+    s.exact.push_back(std::exp(a * T) * std::polar(1.0, w * T));
+    s.exact.push_back(std::exp(a * T) * std::polar(1.0, -w * T));
+    s.exact = sorted(s.exact);
+    return s;
+}
+
+// The same spectrum in coordinates turned by a reflection H = I − 2uuᵀ/uᵀu,
+// which couples every coordinate with every other.
+Spectrum coupled(Spectrum s) {
+    const Eigen::Index n = s.A.rows();
+    Eigen::VectorXd u(n);
+    for (Eigen::Index k = 0; k < n; ++k) u(k) = 1.0 + 0.37 * k;
+    const Eigen::MatrixXd H = Eigen::MatrixXd::Identity(n, n) - 2.0 * u * u.transpose() / u.squaredNorm();
+    s.A = H * s.A * H;
+    return s;
+}
+
+const std::vector<double> wide_moduli{1e3, 1e-5, 1e-12, 1e-30};
+
+// ---- multipliers of linear systems -------------------------------------------
+
+// Gauss collocation with m points maps v(first) to v(last) by the (m, m)
+// Padé approximant of exp(h·T·A): every multiplier's relative error falls
+// as N^(−2m) until it reaches rounding, down to the modulus 1e-30.
+TEST(CyclemultLinear, MultipliersConvergeAtTheCollocationOrder) {
+    REQUIRE_CYCLEMULT();
+    const double T = 1.0;
+    const Spectrum s = block_diagonal(wide_moduli, 0.0, 2.0 * pi * 0.3, T);
+    for (const auto& [m, N0] : {std::pair{2, 160}, std::pair{3, 80}, std::pair{4, 40}}) {
+        std::vector<std::vector<double>> errors;
+        for (int N : {N0, 2 * N0, 4 * N0}) {
+            HostModel model(std::make_unique<Linear>(s.A));
+            const Result r = multipliers_of(uniform_problem(6, N, m, T), model);
+            ASSERT_TRUE(r.call.ok) << r.call.error_id << ": " << r.call.error_message;
+            ASSERT_EQ(r.multipliers.size(), 6u) << r.output_problem;
+            errors.push_back(relative_errors(r.multipliers, s.exact));
+        }
+        for (std::size_t k = 0; k < s.exact.size(); ++k) {
+            SCOPED_TRACE("m=" + std::to_string(m) + ", multiplier " + std::to_string(k));
+            EXPECT_LT(errors.back()[k], 1e-4);
+            for (std::size_t level = 1; level < errors.size(); ++level) {
+                if (errors[level][k] < 1e-10) continue;  // at rounding
+                const double order = std::log2(errors[level - 1][k] / errors[level][k]);
+                EXPECT_GT(order, 2 * m - 0.3) << errors[level - 1][k] << " -> " << errors[level][k];
+                EXPECT_LT(order, 2 * m + 0.7) << errors[level - 1][k] << " -> " << errors[level][k];
+            }
+        }
+    }
+}
+
+// A complex pair off the unit circle, a real pair of one modulus with
+// opposite signs: the order is by modulus, then real part, then imaginary
+// part, and a conjugate pair is exactly conjugate.
+TEST(CyclemultLinear, OrderIsByModulusThenRealThenImaginaryPart) {
+    REQUIRE_CYCLEMULT();
+    const double T = 2.0;
+    Eigen::MatrixXd A = Eigen::MatrixXd::Zero(4, 4);
+    A(0, 0) = A(1, 1) = -0.2;  // exp(−0.4)·exp(±1.2 i)
+    A(0, 1) = -0.6;
+    A(1, 0) = 0.6;
+    A(2, 2) = 0.5;   // exp(1) > exp(−0.4)
+    A(3, 3) = -1.0;  // exp(−2)
+    HostModel model(std::make_unique<Linear>(A));
+    const Result r = multipliers_of(uniform_problem(4, 60, 3, T), model);
+    ASSERT_TRUE(r.call.ok) << r.call.error_id << ": " << r.call.error_message;
+    ASSERT_EQ(r.multipliers.size(), 4u) << r.output_problem;
+    const Multipliers expected{{std::exp(1.0), 0.0},
+                               std::exp(-0.4) * std::polar(1.0, 1.2),
+                               std::exp(-0.4) * std::polar(1.0, -1.2),
+                               {std::exp(-2.0), 0.0}};
+    for (std::size_t k = 0; k < 4; ++k) EXPECT_LT(std::abs(r.multipliers[k] - expected[k]), 1e-9) << k;
+    EXPECT_GT(r.multipliers[1].imag(), 0.0);
+    EXPECT_EQ(r.multipliers[1].imag(), -r.multipliers[2].imag());
+    EXPECT_EQ(r.multipliers[1].real(), r.multipliers[2].real());
+    EXPECT_EQ(r.multipliers[0].imag(), 0.0);
+    EXPECT_FALSE(std::signbit(r.multipliers[3].imag()));
+}
+
+// The monodromy matrix of a system whose Jacobian switches half-way: v' =
+// T·A1·v for s < 1/2, T·A2·v after, with nilpotent A1, A2 whose flows are
+// linear in time, which collocation reproduces exactly. M = e^(A2·τ)·e^(A1·τ)
+// (τ = T/2), not the reverse; a third coordinate carries s and has
+// multiplier 1.
+TEST(CyclemultMonodromy, IsTheProductWithTheLastIntervalLeftmost) {
+    REQUIRE_CYCLEMULT();
+    const double T = 1.5, tau = T / 2;
+    Problem p = uniform_problem(3, 8, 2, T);
+    const std::vector<double> s = mesh_times(p);
+    for (std::size_t j = 0; j < s.size(); ++j) p.state[3 * j + 2] = s[j];
+    HostModel model(std::make_unique<StateJacobian>([](const std::vector<double>& x) {
+        Eigen::MatrixXd J = Eigen::MatrixXd::Zero(3, 3);
+        if (x[2] < 0.5) J(0, 1) = 1.0; else J(1, 0) = 1.0;
+        return J;
+    }));
+    const Result r = multipliers_of(p, model, 2);
+    ASSERT_TRUE(r.call.ok) << r.call.error_id << ": " << r.call.error_message;
+    ASSERT_EQ(r.monodromy.rows(), 3) << r.output_problem;
+    Eigen::MatrixXd expected(3, 3);
+    expected << 1.0, tau, 0.0,
+                tau, 1.0 + tau * tau, 0.0,
+                0.0, 0.0, 1.0;
+    EXPECT_LT((r.monodromy - expected).cwiseAbs().maxCoeff(), 1e-13) << r.monodromy;
+    const double trace = 2.0 + tau * tau;
+    const double root = std::sqrt(trace * trace - 4.0);
+    const Multipliers mu{{(trace + root) / 2, 0.0}, {1.0, 0.0}, {(trace - root) / 2, 0.0}};
+    ASSERT_EQ(r.multipliers.size(), 3u);
+    for (std::size_t k = 0; k < 3; ++k) EXPECT_LT(std::abs(r.multipliers[k] - mu[k]), 1e-13) << k;
+}
+
+// ---- the trivial multiplier of a real cycle ----------------------------------
+
+// The Hopf normal form r' = r(β − r²), θ' = 1 in the plane has the cycle
+// r = √β of period 2π, with multipliers 1 and exp(−2β·2π); the state is the
+// exact cycle at the mesh points.
+TEST(CyclemultCycle, HopfCycleHasTheTrivialMultiplierAndTheRadialOne) {
+    REQUIRE_CYCLEMULT();
+    const double beta = 0.3, T = 2.0 * pi;
+    HostModel model(std::make_unique<StateJacobian>([beta](const std::vector<double>& v) {
+        const double x = v[0], y = v[1];
+        Eigen::MatrixXd J(2, 2);
+        J << beta - 3 * x * x - y * y, -1.0 - 2 * x * y,
+             1.0 - 2 * x * y, beta - x * x - 3 * y * y;
+        return J;
+    }));
+    std::vector<double> trivial_error;
+    for (int N : {25, 50, 100}) {
+        Problem p = uniform_problem(2, N, 4, T);
+        const std::vector<double> s = mesh_times(p);
+        for (std::size_t j = 0; j < s.size(); ++j) {
+            p.state[2 * j] = std::sqrt(beta) * std::cos(2 * pi * s[j]);
+            p.state[2 * j + 1] = std::sqrt(beta) * std::sin(2 * pi * s[j]);
+        }
+        const Result r = multipliers_of(p, model, 2);
+        ASSERT_TRUE(r.call.ok) << r.call.error_id << ": " << r.call.error_message;
+        ASSERT_EQ(r.multipliers.size(), 2u) << r.output_problem;
+        const Complex radial(std::exp(-2 * beta * T), 0.0);
+        trivial_error.push_back(std::abs(r.multipliers[0] - 1.0));
+        EXPECT_LT(std::abs(r.multipliers[1] - radial) / std::abs(radial), 1e-6) << "N=" << N;
+        EXPECT_EQ(r.multipliers[0].imag(), 0.0);
+        // From (√β, 0) a radial offset decays and a tangential one stays.
+        Eigen::Matrix2d M;
+        M << radial.real(), 0.0, 0.0, 1.0;
+        EXPECT_LT((r.monodromy - M).cwiseAbs().maxCoeff(), 1e-6) << r.monodromy;
+    }
+    EXPECT_LT(trivial_error.back(), 1e-9);
+    EXPECT_LT(trivial_error[2], trivial_error[0] / 100) << "the trivial multiplier converges to 1";
+}
+
+// ---- accuracy against the plain product --------------------------------------
+
+// The plain product (eigenvalues of output 2) against the collapsed pencil
+// (output 1), on the spectrum with moduli 1e3 … 1e-30 in decoupled and in
+// coupled coordinates. Prints the table with COLLJAC_ACCURACY_TABLE set.
+TEST(CyclemultAccuracy, CollapsedPencilAgainstThePlainProduct) {
+    REQUIRE_CYCLEMULT();
+    const double T = 1.0;
+    const bool print = std::getenv("COLLJAC_ACCURACY_TABLE") != nullptr;
+    for (bool rotate : {false, true}) {
+        Spectrum s = block_diagonal(wide_moduli, 0.0, 2.0 * pi * 0.3, T);
+        if (rotate) s = coupled(s);
+        for (int N : {40, 160}) {
+            HostModel model(std::make_unique<Linear>(s.A));
+            const Result r = multipliers_of(uniform_problem(6, N, 3, T), model, 2);
+            ASSERT_TRUE(r.call.ok) << r.call.error_id << ": " << r.call.error_message;
+            ASSERT_EQ(r.monodromy.rows(), 6) << r.output_problem;
+            const std::vector<double> pencil = relative_errors(r.multipliers, s.exact);
+            const std::vector<double> product = relative_errors(eigenvalues(r.monodromy), s.exact);
+            if (print) {
+                std::printf("%s N=%d m=3\n", rotate ? "coupled" : "decoupled", N);
+                for (std::size_t k = 0; k < s.exact.size(); ++k)
+                    std::printf("  |mu| %-8.1e  pencil %-9.2e  product %-9.2e\n", std::abs(s.exact[k]), pencil[k],
+                                product[k]);
+            }
+            // The multipliers of modulus 1e3 and 1 are right either way.
+            for (std::size_t k = 0; k < 3; ++k) {
+                EXPECT_LT(pencil[k], 1e-6) << k;
+                EXPECT_LT(product[k], 1e-6) << k;
+            }
+        }
+    }
+}
+
+// ---- shapes, degenerate meshes and values ------------------------------------
+
+TEST(CyclemultShapes, OneOutputOrTwoAndNotThree) {
+    REQUIRE_CYCLEMULT();
+    HostModel model(std::make_unique<Linear>(Eigen::MatrixXd::Identity(2, 2)));
+    const Problem p = uniform_problem(2, 3, 2, 1.0);
+    for (int nlhs : {0, 1, 2}) {
+        const Result r = multipliers_of(p, model, nlhs);
+        ASSERT_TRUE(r.call.ok) << "nlhs=" << nlhs << ": " << r.call.error_id;
+        // With no output requested the host keeps the answer itself.
+        EXPECT_EQ(r.multipliers.size(), nlhs == 0 ? 0u : 2u) << r.output_problem;
+        EXPECT_EQ(r.monodromy.size(), nlhs == 2 ? 4 : 0);
+        EXPECT_EQ(r.call.arrays_reclaimed + r.call.blocks_reclaimed, 0u);
+        EXPECT_EQ(r.arrays_after, r.arrays_before);
+        EXPECT_EQ(r.blocks_after, r.blocks_before);
+    }
+    HostFunctions functions(model);
+    const Result three = run_cyclemult(Call(p, inputs_of), 3);
+    EXPECT_EQ(three.call.error_id, "cyclemult:nargout");
+    EXPECT_EQ(functions.calls().size(), 0u);
+}
+
+// N = 0 leaves no interval: the identity, every multiplier 1, no host call.
+// A NaN in a Jacobian, or a zero width, makes every multiplier NaN.
+TEST(CyclemultShapes, EmptyMeshAndNonFiniteValues) {
+    REQUIRE_CYCLEMULT();
+    {
+        HostModel model(std::make_unique<Linear>(Eigen::MatrixXd::Identity(3, 3)));
+        HostFunctions functions(model);
+        const Result r = run_cyclemult(Call(uniform_problem(3, 0, 2, 1.0), inputs_of), 2);
+        ASSERT_TRUE(r.call.ok) << r.call.error_id;
+        EXPECT_EQ(functions.calls().size(), 0u);
+        EXPECT_EQ(r.multipliers, Multipliers(3, Complex(1.0, 0.0)));
+        EXPECT_EQ(r.monodromy, Eigen::MatrixXd::Identity(3, 3));
+    }
+    for (bool zero_width : {false, true}) {
+        HostModel model(std::make_unique<Linear>(-Eigen::MatrixXd::Identity(2, 2)));
+        Problem p = uniform_problem(2, 4, 2, 1.0);
+        if (zero_width) p.widths[1] = 0.0; else model.inject("cjac", 5, 1, std::nan(""));
+        const Result r = multipliers_of(p, model);
+        ASSERT_TRUE(r.call.ok) << r.call.error_id;
+        ASSERT_EQ(r.multipliers.size(), 2u);
+        for (const Complex& mu : r.multipliers) EXPECT_TRUE(std::isnan(mu.real()) && std::isnan(mu.imag()));
+    }
+}
+
+// ---- host calls ----------------------------------------------------------------
+
+// "cjac" at every collocation point, interval by interval, point by point,
+// with the same arguments as flipmat's calls, and nothing else.
+TEST(CyclemultHost, CallsCjacAsFlipmatDoes) {
+    REQUIRE_CYCLEMULT();
+    COLLJAC_REQUIRE_BUILT(Kind::flipmat);
+    const Problem p = make_problem({3, 4, 3, 2, 4}, 11);
+    HostModel model(nonlinear_system());
+    std::vector<RecordedCall> ours, theirs;
+    {
+        HostFunctions functions(model);
+        ASSERT_TRUE(run_cyclemult(Call(p, inputs_of), 1).call.ok);
+        ours = functions.calls();
+    }
+    {
+        HostFunctions functions(model);
+        ASSERT_TRUE(run(Kind::flipmat, Call(p, Kind::flipmat)).ok);
+        theirs = functions.calls();
+    }
+    ASSERT_EQ(ours.size(), static_cast<std::size_t>(p.N * p.m));
+    ASSERT_EQ(ours.size(), theirs.size());
+    for (std::size_t t = 0; t < ours.size(); ++t) {
+        SCOPED_TRACE("call " + std::to_string(t));
+        EXPECT_EQ(ours[t].function, "cjac");
+        EXPECT_EQ(ours[t].function, theirs[t].function);
+        ASSERT_EQ(ours[t].args.size(), theirs[t].args.size());
+        for (std::size_t a = 0; a < ours[t].args.size(); ++a) {
+            EXPECT_EQ(ours[t].args[a].opaque, theirs[t].args[a].opaque) << "argument " << a;
+            EXPECT_EQ(ours[t].args[a].values, theirs[t].args[a].values) << "argument " << a;
+        }
+    }
+}
+
+// A failing host function at every call: its own error, no call after it,
+// nothing freed that the host reclaims, nothing left once it has.
+TEST(CyclemultHost, FailureAtEveryCallPassesThrough) {
+    REQUIRE_CYCLEMULT();
+    const Problem p = make_problem({2, 3, 2, 1, 4}, 3);
+    HostModel model(nonlinear_system());
+    for (int k = 0; k < p.N * p.m; ++k) {
+        SCOPED_TRACE("failing call " + std::to_string(k));
+        HostFunctions functions(model);
+        functions.fail_at(k);
+        const std::size_t faults = standin::fault_count();
+        const Result r = run_cyclemult(Call(p, inputs_of), 2);
+        EXPECT_FALSE(r.call.ok);
+        EXPECT_EQ(r.call.error_id, host_failure_id) << r.call.error_message;
+        EXPECT_EQ(functions.calls().size(), static_cast<std::size_t>(k + 1));
+        EXPECT_EQ(standin::fault_count(), faults) << "freed what the host reclaims";
+        EXPECT_EQ(r.arrays_after, r.arrays_before);
+        EXPECT_EQ(r.blocks_after, r.blocks_before);
+    }
+}
+
+// Every allocation of a call failing in turn, outputs included.
+TEST(CyclemultHost, AllocationFailureAtEveryAllocation) {
+    REQUIRE_CYCLEMULT();
+    const Problem p = make_problem({2, 3, 2, 1, 4}, 3);
+    HostModel model(nonlinear_system());
+    std::size_t allocations = 0;
+    Multipliers expected;
+    {
+        HostFunctions functions(model);
+        const Call call(p, inputs_of);
+        standin::fail_allocation_at(0);
+        const Result r = run_cyclemult(call, 2);
+        ASSERT_TRUE(r.call.ok);
+        allocations = standin::allocation_count();
+        expected = r.multipliers;
+    }
+    for (std::size_t k = 1; k <= allocations; ++k) {
+        SCOPED_TRACE("failing allocation " + std::to_string(k));
+        HostFunctions functions(model);
+        const Call call(p, inputs_of);
+        standin::fail_allocation_at(k);
+        const std::size_t faults = standin::fault_count();
+        const Result r = run_cyclemult(call, 2);
+        standin::fail_allocation_at(0);
+        EXPECT_FALSE(r.call.ok);
+        EXPECT_TRUE(r.call.error_id == "cyclemult:outOfMemory" || r.call.error_id == "standin:outOfMemory")
+            << r.call.error_id;
+        EXPECT_EQ(standin::fault_count(), faults);
+        EXPECT_EQ(r.arrays_after, r.arrays_before);
+        EXPECT_EQ(r.blocks_after, r.blocks_before);
+    }
+    const Result again = multipliers_of(p, model);
+    EXPECT_EQ(again.multipliers, expected) << "the same bits after the failures";
+}
+
+// A host result that is not n × n real doubles.
+TEST(CyclemultHost, BadResultIsRefused) {
+    REQUIRE_CYCLEMULT();
+    const Problem p = make_problem({2, 2, 2, 1, 4}, 3);
+    HostModel model(nonlinear_system());
+    for (BadResult kind : {BadResult::short_result, BadResult::sparse}) {
+        HostFunctions functions(model);
+        functions.bad_result_at(1, kind);
+        const Result r = run_cyclemult(Call(p, inputs_of), 1);
+        EXPECT_EQ(r.call.error_id, "cyclemult:badResult") << r.call.error_message;
+        EXPECT_EQ(r.call.arrays_reclaimed + r.call.blocks_reclaimed, 0u);
+        EXPECT_EQ(r.arrays_after, r.arrays_before);
+    }
+}
+
+// ---- bad inputs ----------------------------------------------------------------
+
+struct BadCase {
+    const char* what;
+    Overrides overrides;
+    const char* reason;
+};
+
+TEST(CyclemultInputs, BadInputsGiveTheirReason) {
+    REQUIRE_CYCLEMULT();
+    const Problem p = make_problem({2, 3, 2, 1, 4}, 5);
+    const Layout at = layout(inputs_of);
+    auto with_input = [](int position, Maker maker) {
+        Overrides o;
+        o.inputs[position] = std::move(maker);
+        return o;
+    };
+    auto with_field = [](int number, Maker maker) {
+        Overrides o;
+        o.fields[number] = std::move(maker);
+        return o;
+    };
+    Overrides eight_inputs;
+    eight_inputs.input_count = 8;
+    Overrides record_fields;
+    record_fields.record_fields = field::basis_values;  // fields 29 and beyond missing
+    const std::vector<BadCase> cases{
+        {"eight inputs", eight_inputs, "nargin"},
+        {"record a number", with_input(at.record, [] { return standin::scalar(1.0); }), "notStruct"},
+        {"record too short", record_fields, "missingField"},
+        {"dim unset", with_field(field::dim, Maker{}), "missingField"},
+        {"dim NaN", with_field(field::dim, [] { return standin::scalar(std::nan("")); }), "badCount"},
+        {"time_points wrong", with_field(field::time_points, [] { return standin::scalar(8.0); }), "sizeMismatch"},
+        {"basis_values 2 x 3", with_field(field::basis_values, [] { return standin::matrix(2, 3, std::vector<double>(6)); }), "badShape"},
+        {"widths short", with_field(field::interval_widths, [] { return standin::column({0.5, 0.5}); }), "tooShort"},
+        {"state short", with_input(at.state_values, [] { return standin::column({1.0}); }), "tooShort"},
+        {"period char", with_input(at.period_value, [] { return standin::char_array("T"); }), "wrongClass"},
+        {"period empty", with_input(at.period_value, [] { return standin::empty(); }), "tooShort"},
+        {"derivatives complex", with_field(field::basis_derivatives, [] { return standin::complex_matrix(1, 1, {1.0}, {1.0}); }), "wrongClass"},
+    };
+    HostModel model(nonlinear_system());
+    for (const BadCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        HostFunctions functions(model);
+        const Result r = run_cyclemult(Call(p, inputs_of, c.overrides), 1);
+        EXPECT_EQ(r.call.error_id, std::string("cyclemult:") + c.reason) << r.call.error_message;
+        EXPECT_FALSE(r.call.error_message.empty());
+        EXPECT_EQ(functions.calls().size(), 0u);
+        EXPECT_EQ(r.call.arrays_reclaimed + r.call.blocks_reclaimed, 0u);
+        EXPECT_EQ(r.arrays_after, r.arrays_before);
+        EXPECT_EQ(r.blocks_after, r.blocks_before);
+    }
+}
+
+// flipmat's bordering fields and everything else cyclemult does not read
+// may be anything.
+TEST(CyclemultInputs, FieldsItDoesNotReadAreFree) {
+    REQUIRE_CYCLEMULT();
+    const Problem p = make_problem({2, 3, 2, 1, 4}, 5);
+    HostModel model(nonlinear_system());
+    const Multipliers expected = multipliers_of(p, model).multipliers;
+    ASSERT_EQ(expected.size(), 2u);
+    Overrides o;
+    for (int number : {field::ref_derivative, field::stored_period, field::border_stride, field::phase_weights,
+                       field::flip_border_column, field::flip_border_ref})
+        o.fields[number] = Maker{};
+    o.inputs[2] = [] { return standin::char_array("param_values"); };
+    HostFunctions functions(model);
+    const Result r = run_cyclemult(Call(p, inputs_of, o), 1);
+    ASSERT_TRUE(r.call.ok) << r.call.error_id << ": " << r.call.error_message;
+    EXPECT_EQ(r.multipliers, expected);
+}
+
+}  // namespace
+}  // namespace colljac_test
