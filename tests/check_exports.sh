@@ -1,14 +1,19 @@
 #!/bin/bash
 # Checks one plug-in file: it defines exactly the two entry points under the
 # version node MEX, needs only the host's two libraries and the C runtime,
-# and carries no RPATH or RUNPATH. The C runtime is the C library with its
+# needs no symbol version above the load floor (tests/load_floor.sh), and
+# carries no RPATH or RUNPATH. The C runtime is the C library with its
 # loader (thread-local storage) and maths library, and the shared unwinder
 # libgcc_s, which host errors thrown through our frames must share.
 set -u
 file=${1:?usage: check_exports.sh <plugin.mexa64>}
 status=0
+source "$(dirname "${BASH_SOURCE[0]}")/load_floor.sh"
 
 [ -f "$file" ] || { echo "no such file: $file"; exit 1; }
+
+# First the floor check on libraries that must fail it.
+load_floor_self_test || status=1
 
 # Defined dynamic symbols: every entry whose section index is not UND. The
 # linker adds an absolute symbol named after each version node it defines
@@ -36,11 +41,13 @@ if echo "$needed" | grep -qx libm.so.6; then
   echo "note: $file needs libm.so.6"
 fi
 
+load_floor_faults "$file" || status=1
+
 if readelf -d -W "$file" | grep -Eq '\((RPATH|RUNPATH)\)'; then
   echo "the file carries an RPATH or RUNPATH:"
   readelf -d -W "$file" | grep -E '\((RPATH|RUNPATH)\)'
   status=1
 fi
 
-[ $status -eq 0 ] && echo "$file: exports and needs are as the host expects"
+[ $status -eq 0 ] && echo "$file: exports and needs are as the host expects, at most GLIBC_$load_floor_glibc"
 exit $status
