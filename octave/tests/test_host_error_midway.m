@@ -28,7 +28,25 @@ function test_host_error_midway ()
   if (after - before > 2048)
     failures{end + 1} = sprintf ("memory grew by %d KiB over %d failing calls", after - before, count);
   endif
+  # A host function that sets no output: the plug-in's own badResult, which
+  # says so.
+  for p = [1, 3]
+    in = inputs{p};
+    in{1} = @no_output;
+    count += 1;
+    try
+      feval (plugins{p}, in{:});
+      failures{end + 1} = sprintf ("%s: no error with a field that returns nothing", plugins{p});
+    catch err
+      if (! strcmp (err.identifier, [plugins{p}, ":badResult"]) || isempty (strfind (err.message, "returned no result")))
+        failures{end + 1} = sprintf ("%s, a field returning nothing: %s (%s)", plugins{p}, err.identifier, err.message);
+      endif
+    end_try_catch
+  endfor
   colljac_test_report (failures, count);
+endfunction
+
+function varargout = no_output (t, x, varargin)
 endfunction
 
 function [failures, count] = run_failing (plugins, inputs, calls, total, expected)
