@@ -6,6 +6,12 @@
 # present are left alone and nothing is fetched.
 set -euo pipefail
 
+# Octave writes its command history to ~/.local/share/octave/history at
+# every exit, and where it cannot make that folder (a new account has no
+# ~/.local/share) every run ends with "error: ignoring const
+# execution_exception& while preparing to exit".
+mkdir -p "${XDG_DATA_HOME:-$HOME/.local/share}/octave"
+
 packages=(octave octave-dev gnuplot-nox fonts-freefont-otf)
 
 missing=()
