@@ -1,60 +1,71 @@
-## Continuation of the limit cycles of the Bautin normal form with colljac.
-##
-##   octave-cli examples/bautin_continuation.m [output-folder]
-##
-## The Bautin (generalised Hopf) normal form, in Cartesian coordinates,
-##   r' = r (b1 + b2 r^2 - r^4),   theta' = 1,
-## has for b2 > 0 two families of cycles that meet in a fold of cycles at
-## b1 = -b2^2/4 with radius sqrt (b2/2). Starting from the outer cycle at
-## b1 = 0 (b2 = 1), the script follows the family in b1 with cyclemat's
-## Jacobian, Newton's method and a pseudo-arclength step, passes the fold
-## onto the inner cycles, refines the fold with foldmat, and compares it with
-## the analytic values. It writes PNG pictures to the output folder (default
-## out/ under the current folder): the cycles in the plane, b1 against the
-## radius with the fold marked, and the sparsity pattern of each of the seven
-## plug-ins' matrices on a small mesh.
-##
-## The plug-ins and host functions are taken from COLLJAC_OCTAVE_MEX and
-## COLLJAC_OCTAVE_INST when set, else from the installed package colljac,
-## else from this source tree and its newest build*/octave/mex folder.
+% Continuation of the limit cycles of the Bautin normal form with colljac.
+%
+%   octave-cli examples/bautin_continuation.m [output-folder]
+%
+% The Bautin (generalised Hopf) normal form, in Cartesian coordinates,
+%   r' = r (b1 + b2 r^2 - r^4),   theta' = 1,
+% has for b2 > 0 two families of cycles that meet in a fold of cycles at
+% b1 = -b2^2/4 with radius sqrt (b2/2). Starting from the outer cycle at
+% b1 = 0 (b2 = 1), the script follows the family in b1 with cyclemat's
+% Jacobian, Newton's method and a pseudo-arclength step, passes the fold
+% onto the inner cycles, refines the fold with foldmat, and compares it with
+% the analytic values. It writes PNG pictures to the output folder (default
+% out/ under the current folder): the cycles in the plane, b1 against the
+% radius with the fold marked, and the sparsity pattern of each of the seven
+% plug-ins' matrices on a small mesh.
+%
+% The plug-ins and host functions are taken from COLLJAC_OCTAVE_MEX and
+% COLLJAC_OCTAVE_INST when set, else from this source tree and its newest
+% build*/octave/mex folder (build*/mex in MATLAB), else from the installed
+% package colljac. In MATLAB, set output_folder before running the script
+% to write elsewhere.
 
-1;  # a script file
+if (exist ('OCTAVE_VERSION', 'builtin'))
+  history_save (false);  % an example run leaves no command history behind
+end
 
-history_save (false);  # an example run leaves no command history behind
-
-here = fileparts (mfilename ("fullpath"));
-addpath (fullfile (here, "octave"));
-if (! exist ("output_folder", "var"))
-  output_folder = "out";
-  arguments = argv ();
-  if (strcmp (program_name (), "bautin_continuation.m") && ! isempty (arguments))
-    output_folder = arguments{end};
-  endif
-endif
+here = fileparts (mfilename ('fullpath'));
+addpath (fullfile (here, 'octave'));
+if (~exist ('output_folder', 'var'))
+  output_folder = 'out';
+  if (exist ('OCTAVE_VERSION', 'builtin'))
+    arguments = argv ();
+    if (strcmp (program_name (), 'bautin_continuation.m') && ~isempty (arguments))
+      output_folder = arguments{end};
+    end
+  end
+end
 
 where = colljac_example_paths ();
-printf ("colljac plug-ins from %s\n", where);
+fprintf ('colljac plug-ins from %s\n', where);
 
 b2 = 1;
 started = tic ();
-result = bautin_follow (struct ("b2", b2));
+result = bautin_follow (struct ('b2', b2));
 elapsed = toc (started);
 
 fold = result.fold;
 b1_exact = -b2 ^ 2 / 4;
 r_exact = sqrt (b2 / 2);
-printf ("followed %d cycles (N = %d intervals, m = %d Gauss points, %d unknowns) in %.2f s\n",
-        columns (result.branch), result.record.mesh_intervals,
-        result.record.colloc_points, result.mesh.G + 2, elapsed);
-printf ("fold of cycles refined with foldmat (%d evaluations of its test function)\n",
-        fold.evaluations);
-printf ("  fold b1     = %.12f   analytic -b2^2/4    = %.12f   difference %.2e\n",
-        fold.b1, b1_exact, abs (fold.b1 - b1_exact));
-printf ("  fold radius = %.12f   analytic sqrt(b2/2) = %.12f   difference %.2e\n",
-        fold.radius, r_exact, abs (fold.radius - r_exact));
-printf ("  fold period = %.12f   2 pi                = %.12f   difference %.2e\n",
-        fold.period, 2 * pi, abs (fold.period - 2 * pi));
+fprintf ('followed %d cycles (N = %d intervals, m = %d Gauss points, %d unknowns) in %.2f s\n', ...
+         size (result.branch, 2), result.record.mesh_intervals, ...
+         result.record.colloc_points, result.mesh.G + 2, elapsed);
+fprintf ('fold of cycles refined with foldmat (%d evaluations of its test function)\n', ...
+         fold.evaluations);
+fprintf ('  fold b1     = %.12f   analytic -b2^2/4    = %.12f   difference %.2e\n', ...
+         fold.b1, b1_exact, abs (fold.b1 - b1_exact));
+fprintf ('  fold radius = %.12f   analytic sqrt(b2/2) = %.12f   difference %.2e\n', ...
+         fold.radius, r_exact, abs (fold.radius - r_exact));
+fprintf ('  fold period = %.12f   2 pi                = %.12f   difference %.2e\n', ...
+         fold.period, 2 * pi, abs (fold.period - 2 * pi));
 
 files = bautin_plots (result, output_folder);
-printf ("pictures written to %s:\n", make_absolute_filename (output_folder));
-printf ("  %s\n", files{:});
+if (exist ('OCTAVE_VERSION', 'builtin'))
+  shown = make_absolute_filename (output_folder);
+else
+  previous = cd (output_folder);
+  shown = pwd ();
+  cd (previous);
+end
+fprintf ('pictures written to %s:\n', shown);
+fprintf ('  %s\n', files{:});

@@ -4,18 +4,24 @@ function bench_host_functions (batch_sizes)
 %
 %   octave-cli --eval "addpath('bench/octave'); bench_host_functions"
 %
-% from the project root (octave/inst is put on the path); batch_sizes (the
+% from the project root (octave/inst is put on the path, or the folder
+% named by COLLJAC_OCTAVE_INST, to time another version); batch_sizes (the
 % values of M, default [16 256 2560]) may be given, [] for none. The system
 % is the Van der Pol oscillator, n = 2, K = 2, with handles that take one
-% state or an n-by-M array of states. Each time is the median over rounds of a loop
-% of calls, less the cost of the empty loop. Prints Markdown tables.
+% state or an n-by-M array of states. Each time is the least over rounds of
+% a loop of calls, less the cost of the empty loop: on a shared machine, the
+% least disturbed round. Prints Markdown tables.
 
   root = fileparts (fileparts (fileparts (mfilename ('fullpath'))));
-  addpath (fullfile (root, 'octave', 'inst'));
+  inst = getenv ('COLLJAC_OCTAVE_INST');
+  if (isempty (inst))
+    inst = fullfile (root, 'octave', 'inst');
+  end
+  addpath (inst);
   if (nargin < 1)
     batch_sizes = [16, 256, 2560];
   end
-  rounds = 7;
+  rounds = 9;
   count = 2000;
   f = @vdp_field;
   jac = @vdp_jacobian;
@@ -23,13 +29,16 @@ function bench_host_functions (batch_sizes)
   plist = {1.5, 0.2};
   x = [0.7; -0.3];
 
-  fprintf ('Octave %s; medians of %d rounds of %d calls.\n\n', version (), rounds, count);
+  fprintf ('Octave %s, host functions from %s; least of %d rounds of %d calls.\n\n', ...
+           version (), inst, rounds, count);
   fprintf ('### Per point: host function against the handle it calls\n\n');
   fprintf ('| host function | handle(s) called directly, us | host function, us | ratio |\n');
   fprintf ('|---|--:|--:|--:|\n');
   % Against the handle it calls; differences against the 2n (state) or 2a
   % (parameters) calls of f they take.
-  cases = {'cjac', 'jac'; 'cjacp', 'pjac'; 'cjacbr', 'pjac'; ...
+  % The first row is the least any wrapper costs: a function that only
+  % forwards the call to the handle.
+  cases = {'forwarding function', 'jac'; 'cjac', 'jac'; 'cjacp', 'pjac'; 'cjacbr', 'pjac'; ...
            'cjac, differences', 'f, 4 calls'; 'cjacp, differences', 'f, 2 calls'};
   for k = 1:size (cases, 1)
     direct = per_call (cases{k, 2}, f, jac, pjac, x, plist, rounds, count);
@@ -47,7 +56,7 @@ function bench_host_functions (batch_sizes)
   for M = batch_sizes
     X = [0.7 + 0.5 * sin(1:M); -0.3 + 0.4 * cos(1:M)];
     calls = max (3, round (count / M));
-    for k = [1, 2, 4, 5]
+    for k = [2, 3, 5, 6]
       batched = per_call (cases{k, 1}, f, jac, pjac, X, plist, rounds, calls) / M;
       pointwise = per_call ([cases{k, 1} ', per point'], f, jac, pjac, X, plist, rounds, ...
                             max (1, round (calls / 4))) / M;
@@ -57,7 +66,7 @@ function bench_host_functions (batch_sizes)
   end
 end
 
-% Seconds per call of case `name` at the states X, median over rounds, less
+% Seconds per call of case `name` at the states X, least over rounds, less
 % the cost of the empty loop. Each case is its own loop, so that no wrapper
 % call is timed with it.
 function t = per_call (name, f, jac, pjac, X, plist, rounds, count)
@@ -89,6 +98,10 @@ function t = per_call (name, f, jac, pjac, X, plist, rounds, count)
         for k = 1:count
           y = f (0, X, plist{:});
           y = f (0, X, plist{:});
+        end
+      case 'forwarding function'
+        for k = 1:count
+          y = forward (f, jac, X, plist, 1);
         end
       case 'cjac'
         for k = 1:count
@@ -139,7 +152,11 @@ function t = per_call (name, f, jac, pjac, X, plist, rounds, count)
     end
     times(r) = (toc - empty) / count;
   end
-  t = median (times);
+  t = min (times);
+end
+
+function J = forward (system_ref, jacobian_ref, x, param_list, active)
+  J = jacobian_ref (0, x, param_list{:});
 end
 
 % Van der Pol: x1' = x2, x2' = mu (1 - x1^2) x2 - x1 + a, for the states in

@@ -1,91 +1,98 @@
-## files = bautin_plots (result, folder)
-##
-## PNG pictures of a bautin_follow result in `folder` (made if missing):
-##   bautin_cycles.png    the cycles in the (x1, x2) plane, the fold cycle
-##                        drawn thick;
-##   bautin_branch.png    b1 against the cycle radius, with the analytic
-##                        curve b1 = r^4 - b2 r^2 and the fold marked;
-##   sparsity_<plug-in>.png  the pattern of each plug-in's matrix for the
-##                        fold cycle on a small mesh (n = 2, N = 3, m = 2).
-## Returns the file names. Works without a display: it draws with gnuplot's
-## cairo PNG terminal when no other toolkit can render off screen.
 function files = bautin_plots (result, folder)
-  if (! isfolder (folder))
+% files = bautin_plots (result, folder)
+%
+% PNG pictures of a bautin_follow result in `folder` (made if missing):
+%   bautin_cycles.png    the cycles in the (x1, x2) plane, the fold cycle
+%                        drawn thick;
+%   bautin_branch.png    b1 against the cycle radius, with the analytic
+%                        curve b1 = r^4 - b2 r^2 and the fold marked;
+%   sparsity_<plug-in>.png  the pattern of each plug-in's matrix for the
+%                        fold cycle on a small mesh (n = 2, N = 3, m = 2).
+% Returns the file names. Works without a display: it draws with gnuplot's
+% cairo PNG terminal when no other toolkit can render off screen.
+
+  if (~isfolder (folder))
     mkdir (folder);
-  endif
+  end
   [device, restore] = headless_graphics ();
   cleanup = onCleanup (restore);
   files = {};
 
   G = result.mesh.G;
   P = result.mesh.P;
-  h = figure ("visible", "off");
+  h = figure ('visible', 'off');
   hold on;
-  count = columns (result.branch);
+  count = size (result.branch, 2);
   every = max (1, round (count / 12));
   for k = 1:every:count
     X = reshape (result.branch(1:G, k), 2, P);
-    plot (X(1, :), X(2, :), "color", [0.3 0.5 0.8]);
-  endfor
+    plot (X(1, :), X(2, :), 'color', [0.3 0.5 0.8]);
+  end
   X = reshape (result.fold.u(1:G), 2, P);
-  plot (X(1, :), X(2, :), "color", [0.85 0.2 0.1], "linewidth", 2.5);
-  limit = 1.1 * max (abs (result.branch(1:G, :)(:)));
-  axis ([-limit, limit, -limit, limit], "square");
-  xlabel ("x_1");  ylabel ("x_2");
-  title (sprintf ("Cycles for b_2 = %g; the fold cycle in red", result.b2));
-  files{end + 1} = save_png (h, device, folder, "bautin_cycles.png");
+  plot (X(1, :), X(2, :), 'color', [0.85 0.2 0.1], 'linewidth', 2.5);
+  states = result.branch(1:G, :);
+  limit = 1.1 * max (abs (states(:)));
+  axis ([-limit, limit, -limit, limit]);
+  axis ('square');
+  xlabel ('x_1');  ylabel ('x_2');
+  title (sprintf ('Cycles for b_2 = %g; the fold cycle in red', result.b2));
+  files{end + 1} = save_png (h, device, folder, 'bautin_cycles.png');
 
   clf (h);
   hold on;
   r = linspace (0, max (result.radii) * 1.02, 200);
-  plot (r .^ 4 - result.b2 * r .^ 2, r, "k--");
-  plot (result.branch(end, :), result.radii, "o-", "color", [0.3 0.5 0.8],
-        "markersize", 4);
-  plot (result.fold.b1, result.fold.radius, "p", "color", [0.85 0.2 0.1],
-        "markersize", 10, "markerfacecolor", [0.85 0.2 0.1]);
+  plot (r .^ 4 - result.b2 * r .^ 2, r, 'k--');
+  plot (result.branch(end, :), result.radii, 'o-', 'color', [0.3 0.5 0.8], ...
+        'markersize', 4);
+  plot (result.fold.b1, result.fold.radius, 'p', 'color', [0.85 0.2 0.1], ...
+        'markersize', 10, 'markerfacecolor', [0.85 0.2 0.1]);
   ylim ([0, 1.5 * max(result.radii)]);
-  xlabel ("b_1");  ylabel ("radius");
-  legend ({"analytic b_1 = r^4 - b_2 r^2", "computed cycles", ...
-           sprintf("fold (b_1 = %.6f, r = %.6f)", result.fold.b1, result.fold.radius)},
-          "location", "northeast");
-  title ("Cycle radius along the branch");
-  files{end + 1} = save_png (h, device, folder, "bautin_branch.png");
+  xlabel ('b_1');  ylabel ('radius');
+  legend ({'analytic b_1 = r^4 - b_2 r^2', 'computed cycles', ...
+           sprintf('fold (b_1 = %.6f, r = %.6f)', result.fold.b1, result.fold.radius)}, ...
+          'location', 'northeast');
+  title ('Cycle radius along the branch');
+  files{end + 1} = save_png (h, device, folder, 'bautin_branch.png');
 
   matrices = bautin_small_matrices (result);
-  for k = 1:rows (matrices)
+  for k = 1:size (matrices, 1)
     [name, M] = matrices{k, :};
     clf (h);
     [rows_of, columns_of] = find (M);
-    plot (columns_of, rows_of, "s", "markersize", 3, "color", [0.1 0.3 0.6],
-          "markerfacecolor", [0.1 0.3 0.6]);
-    axis ([0.5, columns(M) + 0.5, 0.5, rows(M) + 0.5], "ij");
-    set (gca (), "xaxislocation", "top");
-    title (sprintf ("%s: %d x %d, %d nonzeros (n = 2, N = 3, m = 2)", name,
-                    rows (M), columns (M), numel (rows_of)), "interpreter", "none");
-    files{end + 1} = save_png (h, device, folder, ["sparsity_" name ".png"]);
-  endfor
+    plot (columns_of, rows_of, 's', 'markersize', 3, 'color', [0.1 0.3 0.6], ...
+          'markerfacecolor', [0.1 0.3 0.6]);
+    axis ([0.5, size(M, 2) + 0.5, 0.5, size(M, 1) + 0.5]);
+    axis ('ij');
+    set (gca (), 'xaxislocation', 'top');
+    title (sprintf ('%s: %d x %d, %d nonzeros (n = 2, N = 3, m = 2)', name, ...
+                    size (M, 1), size (M, 2), numel (rows_of)), 'interpreter', 'none');
+    files{end + 1} = save_png (h, device, folder, ['sparsity_' name '.png']);
+  end
   close (h);
-endfunction
+end
 
 function file = save_png (h, device, folder, name)
   file = fullfile (folder, name);
-  print (h, device, "-r100", file);
-endfunction
+  print (h, device, '-r100', file);
+end
 
-## Picks a toolkit that renders without a display and the print device for
-## PNG; returns a function that restores the warning state.
+% The print device for PNG and, in Octave, a toolkit that renders without a
+% display (MATLAB prints invisible figures as they are); returns a function
+% that restores the warning state.
 function [device, restore] = headless_graphics ()
-  state = warning ("query");
+  state = warning ('query');
   restore = @() warning (state);
-  warning ("off", "Octave:gnuplot-graphics");
-  warning ("off", "print:nogs");
-  device = "-dpng";
-  toolkits = available_graphics_toolkits ();
-  if (isempty (getenv ("DISPLAY")) || ! any (ismember ({"qt", "fltk"}, toolkits)))
-    if (! any (strcmp (toolkits, "gnuplot")))
-      error ("bautin_plots: no graphics toolkit can draw here; install gnuplot");
-    endif
-    graphics_toolkit ("gnuplot");
-    device = "-dpngcairo";
-  endif
-endfunction
+  device = '-dpng';
+  if (exist ('OCTAVE_VERSION', 'builtin'))
+    warning ('off', 'Octave:gnuplot-graphics');
+    warning ('off', 'print:nogs');
+    toolkits = available_graphics_toolkits ();
+    if (isempty (getenv ('DISPLAY')) || ~any (ismember ({'qt', 'fltk'}, toolkits)))
+      if (~any (strcmp (toolkits, 'gnuplot')))
+        error ('bautin_plots: no graphics toolkit can draw here; install gnuplot');
+      end
+      graphics_toolkit ('gnuplot');
+      device = '-dpngcairo';
+    end
+  end
+end

@@ -28,33 +28,34 @@ function J = cjac (system_ref, jacobian_ref, x, param_list, active)
 % M states at once, which needs a vectorised system_ref (f returning n-by-M
 % for n-by-M states); otherwise they too go state by state.
 %
-% The system is autonomous as the plug-ins see it: t is always 0.
+% The result is passed on as the handle returns it when its size is right:
+% the plug-ins take full double arrays. The system is autonomous as the
+% plug-ins see it: t is always 0.
 %
 % See also: cjacp, cjacbr, colljac_pointwise, colljac_check
 
   [n, M] = size (x);
-  try
-    J = feval (jacobian_ref, 0, x, param_list{:});
-  catch err
-    % Two failures are ours to mend, and both come before any user code
-    % runs: no handle (finite differences), and the parameters as a numeric
-    % vector (param_list{:} needs a cell). Any other error is the handle's
-    % own and goes on as it is.
-    if (iscell (param_list) && ~isempty (jacobian_ref))
-      rethrow (err);
-    end
+  if (isempty (jacobian_ref))
     if (~iscell (param_list))
       param_list = num2cell (param_list);
     end
-    if (isempty (jacobian_ref))
-      J = colljac_fd ('cjac', system_ref, x, param_list, []);
-      return;
+    J = colljac_fd ('cjac', system_ref, x, param_list, []);
+    return;
+  end
+  try
+    J = feval (jacobian_ref, 0, x, param_list{:});
+  catch err
+    % A numeric param_list fails in param_list{:}, before the handle runs;
+    % any other error is the handle's own and goes on as it is.
+    if (iscell (param_list))
+      rethrow (err);
     end
+    param_list = num2cell (param_list);
     J = feval (jacobian_ref, 0, x, param_list{:});
   end
-  % The common case costs two size queries; the rest is for the others.
+  % The common case costs two size queries; the others go the long way.
   [r, c] = size (J);
-  if (r ~= n || c ~= n * M || issparse (J))
+  if (r ~= n || c ~= n * M)
     J = colljac_points ('cjac', 'Jacobian', J, n, n, M, jacobian_ref, x, param_list);
   elseif (M > 1)
     J = reshape (J, n, n, M);

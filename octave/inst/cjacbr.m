@@ -13,11 +13,15 @@ function Jb = cjacbr (system_ref, param_jacobian_ref, x, param_list, active, bra
 % See also: cjacp, cjac, colljac_pointwise
 
   [n, M] = size (x);
+  if (isempty (param_jacobian_ref))
+    Jb = colljac_param_columns ('cjacbr', system_ref, [], x, param_list, branch);
+    return;
+  end
   try
     all_columns = feval (param_jacobian_ref, 0, x, param_list{:});
   catch err
-    % No handle, or a numeric param_list: the general path (see cjac).
-    if (iscell (param_list) && ~isempty (param_jacobian_ref))
+    % A numeric param_list: the general path (see cjac).
+    if (iscell (param_list))
       rethrow (err);
     end
     Jb = colljac_param_columns ('cjacbr', system_ref, param_jacobian_ref, x, param_list, branch);
@@ -25,11 +29,11 @@ function Jb = cjacbr (system_ref, param_jacobian_ref, x, param_list, active, bra
   end
   K = numel (param_list);
   [r, c] = size (all_columns);
-  if (r ~= n || c ~= K * M || issparse (all_columns))
+  if (r ~= n || c ~= K * M)
     all_columns = colljac_points ('cjacbr', 'parameter Jacobian', all_columns, n, K, M, ...
                                   param_jacobian_ref, x, param_list);
   end
-  % An index outside 1..K, or not a whole number, fails here.
+  % A number outside 1..K, or not a whole number, fails here.
   try
     if (M == 1)
       Jb = all_columns(:, branch);

@@ -20,11 +20,15 @@ function Jp = cjacp (system_ref, param_jacobian_ref, x, param_list, active)
 % See also: cjac, cjacbr, colljac_pointwise
 
   [n, M] = size (x);
+  if (isempty (param_jacobian_ref))
+    Jp = colljac_param_columns ('cjacp', system_ref, [], x, param_list, active);
+    return;
+  end
   try
     all_columns = feval (param_jacobian_ref, 0, x, param_list{:});
   catch err
-    % No handle, or a numeric param_list: the general path (see cjac).
-    if (iscell (param_list) && ~isempty (param_jacobian_ref))
+    % A numeric param_list: the general path (see cjac).
+    if (iscell (param_list))
       rethrow (err);
     end
     Jp = colljac_param_columns ('cjacp', system_ref, param_jacobian_ref, x, param_list, active);
@@ -32,11 +36,11 @@ function Jp = cjacp (system_ref, param_jacobian_ref, x, param_list, active)
   end
   K = numel (param_list);
   [r, c] = size (all_columns);
-  if (r ~= n || c ~= K * M || issparse (all_columns))
+  if (r ~= n || c ~= K * M)
     all_columns = colljac_points ('cjacp', 'parameter Jacobian', all_columns, n, K, M, ...
                                   param_jacobian_ref, x, param_list);
   end
-  % An index outside 1..K, or not a whole number, fails here.
+  % A number outside 1..K, or not a whole number, fails here.
   try
     if (M == 1)
       Jp = all_columns(:, active);

@@ -3,6 +3,11 @@
 ## its parameter Jacobian (n-by-3). tests/standin_dump.cpp implements the
 ## same expressions, operation for operation, so that the stand-in host and
 ## Octave hand the plug-ins the same doubles.
+##
+## fv, jacv and pjacv are the vectorised forms: for the n-by-M states in the
+## columns of X they return n-by-M, n-by-n-by-M and n-by-3-by-M, each column
+## by the same operations as f, jac and pjac at that state alone, so bit for
+## bit the same values.
 function sys = colljac_test_system (n)
   switch (n)
     case 1
@@ -27,6 +32,65 @@ function sys = colljac_test_system (n)
       error ("colljac_test_system: no system of dimension %d", n);
   endswitch
   sys = struct ("n", n, "f", f, "jac", jac, "pjac", pjac);
+  sys.fv = @(t, X, p1, p2, p3) field_columns (n, X, p1, p2, p3);
+  sys.jacv = @(t, X, p1, p2, p3) jacobian_columns (n, X, p1, p2, p3);
+  sys.pjacv = @(t, X, p1, p2, p3) pjacobian_columns (n, X, p1, p2, p3);
+endfunction
+
+function v = field_columns (n, X, p1, p2, p3)
+  x1 = X(1, :);
+  switch (n)
+    case 1
+      v = p1*x1 - p2*x1.*x1.*x1 + p3;
+    case 2
+      x2 = X(2, :);
+      s = x1.*x1 + x2.*x2;
+      v = [p1*x1 - x2 - p2*x1.*s; x1 + p1*x2 - p2*x2.*s + p3*x1.*x2];
+    case 3
+      x2 = X(2, :);  x3 = X(3, :);
+      v = [p1*x1 - x2 + p2*x1.*x3;
+           x1 + p1*x2 - x2.*x3;
+           x1.*x2 - p3*x3 + p2*x3.*x3];
+  endswitch
+endfunction
+
+## Entries in column-major order of each point's matrix, one row per entry.
+function J = jacobian_columns (n, X, p1, p2, p3)
+  M = columns (X);
+  x1 = X(1, :);
+  switch (n)
+    case 1
+      entries = p1 - 3*p2*x1.*x1;
+    case 2
+      x2 = X(2, :);
+      s = x1.*x1 + x2.*x2;
+      entries = [p1 - p2*s - p2*x1.*(2*x1); 1 - p2*x2.*(2*x1) + p3*x2;
+                 -1 - p2*x1.*(2*x2); p1 - p2*s - p2*x2.*(2*x2) + p3*x1];
+    case 3
+      x2 = X(2, :);  x3 = X(3, :);
+      entries = [p1 + p2*x3; ones(1, M); x2;
+                 -ones(1, M); p1 - x3; x1;
+                 p2*x1; -x2; 2*p2*x3 - p3];
+  endswitch
+  J = reshape (entries, n, n, M);
+endfunction
+
+function Jp = pjacobian_columns (n, X, p1, p2, p3)
+  M = columns (X);
+  x1 = X(1, :);
+  switch (n)
+    case 1
+      entries = [x1; -x1.*x1.*x1; ones(1, M)];
+    case 2
+      x2 = X(2, :);
+      s = x1.*x1 + x2.*x2;
+      entries = [x1; x2; -(x1.*s); -(x2.*s); zeros(1, M); x1.*x2];
+    case 3
+      x2 = X(2, :);  x3 = X(3, :);
+      entries = [x1; x2; zeros(1, M); x1.*x3; zeros(1, M); x3.*x3;
+                 zeros(1, M); zeros(1, M); -x3];
+  endswitch
+  Jp = reshape (entries, n, 3, M);
 endfunction
 
 function v = field2 (x, p1, p2, p3)

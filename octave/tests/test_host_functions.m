@@ -77,5 +77,113 @@ function test_host_functions ()
                                    max (abs (analytic(:) - differenced(:))) / scale);
     endif
   endfor
+  [failures, checks] = batches (failures, checks);
+  [failures, checks] = batch_errors (failures, checks);
   colljac_test_report (failures, checks);
+endfunction
+
+function [failures, checks] = batches (failures, checks)
+  params = {0.3, 0.8, -0.45};
+  counted = @(handle) @(varargin) call_counter ("call", handle, varargin{:});
+  for n = 1:3
+    sys = colljac_test_system (n);
+    for M = [1, 5]
+      # Coordinates on both sides of 1 in size: steps differ from state to state.
+      X = 0.4 + 1.5 * cos ((1:n)' + 0.9 * (1:M));
+      # What the per-point path returns at each state, stacked.
+      J = per_state (@(x) cjac (sys.f, sys.jac, x, params, 1), X);
+      Jp = per_state (@(x) cjacp (sys.f, sys.pjac, x, params, [3; 1]), X);
+      Jb = per_state (@(x) cjacbr (sys.f, sys.pjac, x, params, 1, 2), X);
+      D = per_state (@(x) cjac (sys.f, [], x, params, 1), X);
+      Dp = per_state (@(x) cjacp (sys.f, [], x, params, [3; 1]), X);
+      Db = per_state (@(x) cjacbr (sys.f, [], x, params, 1, [2; 3]), X);
+      again = 1 + (M > 1) * M;     # a handle that is not vectorised: probe, then each state
+      # label, call (with counted handles), expected result, expected calls
+      cases = {
+        "cjac vectorised",             @() cjac(sys.fv, counted(sys.jacv), X, params, 1),        J,  1;
+        "cjac not vectorised",         @() cjac(sys.fv, counted(sys.jac), X, params, 1),         J,  again;
+        "cjac colljac_pointwise",      @() cjac(sys.fv, colljac_pointwise(counted(sys.jac)), X, params, 1), J, M;
+        "cjac numeric list",           @() cjac(sys.fv, counted(sys.jacv), X, cell2mat(params), 1), J, 1;
+        "cjacp vectorised",            @() cjacp(sys.fv, counted(sys.pjacv), X, params, [3; 1]), Jp, 1;
+        "cjacp not vectorised",        @() cjacp(sys.fv, counted(sys.pjac), X, params, [3; 1]),  Jp, again;
+        "cjacbr vectorised",           @() cjacbr(sys.fv, counted(sys.pjacv), X, params, 1, 2),  Jb, 1;
+        "cjacbr not vectorised",       @() cjacbr(sys.fv, counted(sys.pjac), X, params, 1, 2),   Jb, again;
+        "cjac differences",            @() cjac(counted(sys.fv), [], X, params, 1),              D,  2 * n;
+        "cjac differences, f not vectorised", @() cjac(counted(sys.f), [], X, params, 1),       D,  2 * n * M + (M > 1);
+        "cjacp differences",           @() cjacp(counted(sys.fv), [], X, params, [3; 1]),        Dp, 4;
+        "cjacp differences, f not vectorised", @() cjacp(counted(sys.f), [], X, params, [3; 1]), Dp, 4 * M + (M > 1);
+        "cjacbr differences",          @() cjacbr(counted(sys.fv), [], X, params, 1, [2; 3]),    Db, 4};
+      for k = 1:rows (cases)
+        [label, call, want, calls] = cases{k, :};
+        checks += 1;
+        call_counter ("reset");
+        got = call ();
+        made = call_counter ("count");
+        label = sprintf ("n=%d M=%d %s", n, M, label);
+        if (! isequal (size (got), size (want)))
+          failures{end + 1} = sprintf ("%s: size %s, expected %s", label, mat2str (size (got)),
+                                       mat2str (size (want)));
+        elseif (! isequal (got, want))
+          failures{end + 1} = sprintf ("%s: not bit for bit the per-state results (off by %.3g)",
+                                       label, max (abs (got(:) - want(:))));
+        elseif (made != calls)
+          failures{end + 1} = sprintf ("%s: %d handle calls, expected %d", label, made, calls);
+        endif
+      endfor
+    endfor
+  endfor
+endfunction
+
+## Handles of the wrong size for a batch, and a handle's own error.
+function [failures, checks] = batch_errors (failures, checks)
+  params = {0.3, 0.8, -0.45};
+  sys = colljac_test_system (2);
+  X = [0.3, -0.2, 0.5, 0.1; -0.6, 0.4, 0.2, 0.9];
+  one_state_wrong = @(t, x, varargin) ones (2, 2 + (columns (x) == 1));
+  bad = {
+    "cjac 2x2x3 for 4 states",   @() cjac(sys.fv, @(varargin) ones(2, 2, 3), X, params, 1),  "colljac:cjac",   "2x2x3";
+    "cjac 2x3 for 4 states",     @() cjac(sys.fv, @(varargin) ones(2, 3), X, params, 1),     "colljac:cjac",   "2x3";
+    "cjac one state 2x3",        @() cjac(sys.fv, one_state_wrong, X, params, 1),            "colljac:cjac",   "2x3";
+    "cjacp n-by-a-by-M",         @() cjacp(sys.fv, @(varargin) ones(2, 1, 4), X, params, 1), "colljac:cjacp",  "2x1x4";
+    "cjacbr 2x3x5 for 4 states", @() cjacbr(sys.fv, @(varargin) ones(2, 3, 5), X, params, 1, 2), "colljac:cjacbr", "2x3x5";
+    "cjacp parameter 4 of 3",    @() cjacp(sys.fv, sys.pjacv, X, params, 4),                 "colljac:cjacp",  "1..3";
+    "differences of 3 values",   @() cjac(@(t, x, varargin) zeros(3, columns(x)), [], X, params, 1), "colljac:cjac", "12 values";
+    "the handle's own error",    @() cjac(sys.fv, @(varargin) error("user:jac", "no Jacobian here"), X, params, 1), "user:jac", "no Jacobian here"};
+  for k = 1:rows (bad)
+    [label, call, identifier, text] = bad{k, :};
+    checks += 1;
+    try
+      call ();
+      failures{end + 1} = sprintf ("%s: no error", label);
+    catch err
+      if (! strcmp (err.identifier, identifier) || isempty (strfind (err.message, text)))
+        failures{end + 1} = sprintf ("%s: error %s (%s), expected %s naming %s", label,
+                                     err.identifier, err.message, identifier, text);
+      endif
+    end_try_catch
+  endfor
+endfunction
+
+## The results of one_state at each column of X, stacked along the third
+## dimension (as a batch returns them).
+function R = per_state (one_state, X)
+  R = [];
+  for j = 1:columns (X)
+    R = cat (3, R, one_state (X(:, j)));
+  endfor
+endfunction
+
+## Calls of counted handles: "call" forwards to the handle and counts,
+## "count" returns the count since the last "reset".
+function varargout = call_counter (action, varargin)
+  persistent calls = 0;
+  switch (action)
+    case "reset"
+      calls = 0;
+    case "count"
+      varargout{1} = calls;
+    case "call"
+      calls += 1;
+      varargout{1} = feval (varargin{:});
+  endswitch
 endfunction

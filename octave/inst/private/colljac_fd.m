@@ -9,14 +9,41 @@ function D = colljac_fd (caller, system_ref, X, param_list, which)
 % the two perturbed values actually used, so that the rounding of v + h
 % does not enter it.
 %
-% Each step is taken for all M states in one call of f. Every operation is
-% elementwise, so column j of a batch is, bit for bit, what the same
-% differences give at X(:, j) alone. A vector field that answers an n-by-M
-% X with the n values of a single state is not vectorised: the differences
-% are then taken state by state.
+% For M > 1 each step is taken for all M states in one call of f. Every
+% operation is elementwise, so column j of a batch is, bit for bit, what
+% the differences give at X(:, j) alone. A vector field that answers an
+% n-by-M X with the n values of a single state is not vectorised: the
+% differences are then taken state by state.
 
   [n, M] = size (X);
   scale = eps ^ (1 / 3);
+  if (M == 1)
+    % One state: the per-point path, kept as short as it can be.
+    if (isempty (which))
+      D = zeros (n, n);
+      for k = 1:n
+        h = scale * max (1, abs (X(k)));
+        xp = X;  xp(k) = X(k) + h;
+        xm = X;  xm(k) = X(k) - h;
+        fp = feval (system_ref, 0, xp, param_list{:});
+        fm = feval (system_ref, 0, xm, param_list{:});
+        D(:, k) = (fp(:) - fm(:)) / (xp(k) - xm(k));
+      end
+    else
+      D = zeros (n, numel (which));
+      for q = 1:numel (which)
+        j = which(q);
+        p = param_list{j};
+        h = scale * max (1, abs (p));
+        pp = param_list;  pp{j} = p + h;
+        pm = param_list;  pm{j} = p - h;
+        fp = feval (system_ref, 0, X, pp{:});
+        fm = feval (system_ref, 0, X, pm{:});
+        D(:, q) = (fp(:) - fm(:)) / (pp{j} - pm{j});
+      end
+    end
+    return;
+  end
   if (isempty (which))
     D = zeros (n, n, M);
     for k = 1:n
@@ -24,12 +51,14 @@ function D = colljac_fd (caller, system_ref, X, param_list, which)
       Xp = X;  Xp(k, :) = X(k, :) + h;
       Xm = X;  Xm(k, :) = X(k, :) - h;
       fp = feval (system_ref, 0, Xp, param_list{:});
-      if (M > 1 && numel (fp) == n)
+      if (numel (fp) == n)
         D = state_by_state (caller, system_ref, X, param_list, which, n);
         return;
       end
       fm = feval (system_ref, 0, Xm, param_list{:});
-      check_values (caller, fp, fm, n, M);
+      if (numel (fp) ~= n * M || numel (fm) ~= n * M)
+        wrong_count (caller, fp, fm, n, M);
+      end
       D(:, k, :) = reshape ((reshape (fp, n, M) - reshape (fm, n, M)) ./ (Xp(k, :) - Xm(k, :)), ...
                             n, 1, M);
     end
@@ -42,12 +71,14 @@ function D = colljac_fd (caller, system_ref, X, param_list, which)
       pp = param_list;  pp{j} = p + h;
       pm = param_list;  pm{j} = p - h;
       fp = feval (system_ref, 0, X, pp{:});
-      if (M > 1 && numel (fp) == n)
+      if (numel (fp) == n)
         D = state_by_state (caller, system_ref, X, param_list, which, n);
         return;
       end
       fm = feval (system_ref, 0, X, pm{:});
-      check_values (caller, fp, fm, n, M);
+      if (numel (fp) ~= n * M || numel (fm) ~= n * M)
+        wrong_count (caller, fp, fm, n, M);
+      end
       D(:, q, :) = reshape ((reshape (fp, n, M) - reshape (fm, n, M)) / (pp{j} - pm{j}), n, 1, M);
     end
   end
@@ -67,10 +98,12 @@ function D = state_by_state (caller, system_ref, X, param_list, which, n)
   end
 end
 
-function check_values (caller, fp, fm, n, M)
-  if (numel (fp) ~= n * M || numel (fm) ~= n * M)
-    error (['colljac:' caller], ...
-           '%s: the vector field returned %d values for %d state(s) of %d values; %d expected', ...
-           caller, numel (fp), M, n, n * M);
+function wrong_count (caller, fp, fm, n, M)
+  count = numel (fp);
+  if (count == n * M)
+    count = numel (fm);
   end
+  error (['colljac:' caller], ...
+         '%s: the vector field returned %d values for %d state(s) of %d values; %d expected', ...
+         caller, count, M, n, n * M);
 end
