@@ -33,7 +33,7 @@ function Jb = cjacbr (system_ref, param_jacobian_ref, x, param_list, active, bra
     all_columns = colljac_points ('cjacbr', 'parameter Jacobian', all_columns, n, K, M, ...
                                   param_jacobian_ref, x, param_list);
   end
-  % A number outside 1..K, or not a whole number, fails here.
+  % Only a number outside 1..K, or not a whole number, fails here.
   try
     if (M == 1)
       Jb = all_columns(:, branch);
@@ -41,8 +41,7 @@ function Jb = cjacbr (system_ref, param_jacobian_ref, x, param_list, active, bra
       Jb = reshape (all_columns, n, K, M);
       Jb = Jb(:, branch, :);
     end
-  catch err
-    colljac_param_numbers ('cjacbr', branch, K);
-    rethrow (err);
+  catch
+    colljac_bad_numbers ('cjacbr', K);
   end
 end

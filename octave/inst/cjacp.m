@@ -40,7 +40,7 @@ function Jp = cjacp (system_ref, param_jacobian_ref, x, param_list, active)
     all_columns = colljac_points ('cjacp', 'parameter Jacobian', all_columns, n, K, M, ...
                                   param_jacobian_ref, x, param_list);
   end
-  % A number outside 1..K, or not a whole number, fails here.
+  % Only a number outside 1..K, or not a whole number, fails here.
   try
     if (M == 1)
       Jp = all_columns(:, active);
@@ -48,8 +48,7 @@ function Jp = cjacp (system_ref, param_jacobian_ref, x, param_list, active)
       Jp = reshape (all_columns, n, K, M);
       Jp = Jp(:, active, :);
     end
-  catch err
-    colljac_param_numbers ('cjacp', active, K);
-    rethrow (err);
+  catch
+    colljac_bad_numbers ('cjacp', K);
   end
 end

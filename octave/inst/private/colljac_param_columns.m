@@ -12,7 +12,9 @@ function Jp = colljac_param_columns (caller, system_ref, param_jacobian_ref, X, 
   end
   [n, M] = size (X);
   K = numel (param_list);
-  colljac_param_numbers (caller, which, K);
+  if (any (which < 1 | which > K | which ~= fix (which)))
+    colljac_bad_numbers (caller, K);
+  end
   if (isempty (which))
     Jp = zeros (n, 0, M);
     return;
