@@ -31,7 +31,7 @@ function test_package ()
   failures = {};
   names = {"cyclemat", "cyclemat_wide", "foldmat", "flipmat", "torusmat", "branchmat", ...
            "branchmat_full", "cjac", "cjacp", "cjacbr", "colljac_mesh", "colljac_check", ...
-           "colljac_residual"};
+           "colljac_residual", "colljac_pointwise"};
   for k = 1:numel (names)
     where = which (names{k});
     if (isempty (where) || ! strncmp (where, prefix, numel (prefix)))
