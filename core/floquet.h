@@ -2,16 +2,22 @@
 // collocation equations of its variational equation v' = T·J(t)·v on the
 // unit interval: the interval blocks B_i of the cycle matrices.
 //
-// Each block is condensed onto its interval's end points: an orthogonal
-// factorisation of the columns of the m − 1 interior mesh points leaves n
-// equations C0_i·v(first) + C1_i·v(last) = 0. The multipliers are the μ
-// with v(end of the last interval) = μ·v(start of the first) on this cyclic
-// chain. They are found without forming the product of the transfer
-// matrices −C1_i⁻¹·C0_i, whose rounding swamps every multiplier below about
-// 10⁻¹⁶ of the largest: the shared end points are eliminated one after the
-// other by orthogonal factorisations, which collapses the chain into one
-// pair with A·v(start) + E·v(end) = 0, and μ are the generalized
-// eigenvalues of (−A, E), by the QZ algorithm.
+// Each block is condensed onto its end points: an orthogonal factorisation
+// of the columns of the m − 1 interior mesh points leaves n equations
+// C0_i·v(first) + C1_i·v(last) = 0. The multipliers are the μ with
+// v(end of the last interval) = μ·v(start of the first) on this cyclic
+// chain, found without forming the product of the transfer matrices
+// Φ_i = −C1_i⁻¹·C0_i, whose rounding swamps every multiplier below about
+// 10⁻¹⁶ of the largest:
+//   1. the shared end points are eliminated one after the other by
+//      orthogonal factorisations, which collapses the chain into one pair
+//      with A·v(start) + E·v(end) = 0; the QZ algorithm gives the
+//      generalized eigenvalues of (−A, E) and their eigenvectors;
+//   2. those eigenvectors, by decreasing modulus, seed the periodic Schur
+//      form Φ_i·Q_i = Q_(i+1)·R_i, one interval at a time; the multipliers
+//      are the products of the R_i's diagonal (2 × 2 blocks for complex
+//      pairs), each factor as accurate as its own interval, so that even
+//      the smallest multipliers keep their relative accuracy.
 #pragma once
 
 #include "core/mesh.h"
@@ -41,9 +47,13 @@ public:
     // transfer matrices, last interval leftmost.
     void monodromy(double* out) const;
 
-private:
+    // Interval i's C0_i and C1_i, n × n column-major each.
     const double* first(std::int64_t i) const { return pairs_.data() + i * 2 * n_ * n_; }
     const double* last(std::int64_t i) const { return first(i) + n_ * n_; }
+    std::int64_t intervals() const { return mesh_.N; }
+    std::int64_t dim() const { return n_; }
+
+private:
 
     const Mesh& mesh_;
     std::int64_t n_;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -213,28 +214,33 @@ const std::vector<double> wide_moduli{1e3, 1e-5, 1e-12, 1e-30};
 
 // Gauss collocation with m points maps v(first) to v(last) by the (m, m)
 // Padé approximant of exp(h·T·A): every multiplier's relative error falls
-// as N^(−2m) until it reaches rounding, down to the modulus 1e-30.
+// as N^(−2m) until it reaches rounding, down to the modulus 1e-30, in
+// decoupled coordinates and in coordinates that mix all of them.
 TEST(CyclemultLinear, MultipliersConvergeAtTheCollocationOrder) {
     REQUIRE_CYCLEMULT();
     const double T = 1.0;
-    const Spectrum s = block_diagonal(wide_moduli, 0.0, 2.0 * pi * 0.3, T);
-    for (const auto& [m, N0] : {std::pair{2, 160}, std::pair{3, 80}, std::pair{4, 40}}) {
-        std::vector<std::vector<double>> errors;
-        for (int N : {N0, 2 * N0, 4 * N0}) {
-            HostModel model(std::make_unique<Linear>(s.A));
-            const Result r = multipliers_of(uniform_problem(6, N, m, T), model);
-            ASSERT_TRUE(r.call.ok) << r.call.error_id << ": " << r.call.error_message;
-            ASSERT_EQ(r.multipliers.size(), 6u) << r.output_problem;
-            errors.push_back(relative_errors(r.multipliers, s.exact));
-        }
-        for (std::size_t k = 0; k < s.exact.size(); ++k) {
-            SCOPED_TRACE("m=" + std::to_string(m) + ", multiplier " + std::to_string(k));
-            EXPECT_LT(errors.back()[k], 1e-4);
-            for (std::size_t level = 1; level < errors.size(); ++level) {
-                if (errors[level][k] < 1e-10) continue;  // at rounding
-                const double order = std::log2(errors[level - 1][k] / errors[level][k]);
-                EXPECT_GT(order, 2 * m - 0.3) << errors[level - 1][k] << " -> " << errors[level][k];
-                EXPECT_LT(order, 2 * m + 0.7) << errors[level - 1][k] << " -> " << errors[level][k];
+    for (bool mixed : {false, true}) {
+        Spectrum s = block_diagonal(wide_moduli, 0.0, 2.0 * pi * 0.3, T);
+        if (mixed) s = coupled(s);
+        for (const auto& [m, N0] : {std::pair{2, 160}, std::pair{3, 80}, std::pair{4, 40}}) {
+            std::vector<std::vector<double>> errors;
+            for (int N : {N0, 2 * N0, 4 * N0}) {
+                HostModel model(std::make_unique<Linear>(s.A));
+                const Result r = multipliers_of(uniform_problem(6, N, m, T), model);
+                ASSERT_TRUE(r.call.ok) << r.call.error_id << ": " << r.call.error_message;
+                ASSERT_EQ(r.multipliers.size(), 6u) << r.output_problem;
+                errors.push_back(relative_errors(r.multipliers, s.exact));
+            }
+            for (std::size_t k = 0; k < s.exact.size(); ++k) {
+                SCOPED_TRACE(std::string(mixed ? "coupled" : "decoupled") + ", m=" + std::to_string(m) +
+                             ", multiplier " + std::to_string(k));
+                EXPECT_LT(errors.back()[k], 1e-4);
+                for (std::size_t level = 1; level < errors.size(); ++level) {
+                    if (errors[level][k] < 1e-10) continue;  // at rounding
+                    const double order = std::log2(errors[level - 1][k] / errors[level][k]);
+                    EXPECT_GT(order, 2 * m - 0.3) << errors[level - 1][k] << " -> " << errors[level][k];
+                    EXPECT_LT(order, 2 * m + 0.7) << errors[level - 1][k] << " -> " << errors[level][k];
+                }
             }
         }
     }
@@ -266,6 +272,42 @@ TEST(CyclemultLinear, OrderIsByModulusThenRealThenImaginaryPart) {
     EXPECT_EQ(r.multipliers[1].real(), r.multipliers[2].real());
     EXPECT_EQ(r.multipliers[0].imag(), 0.0);
     EXPECT_FALSE(std::signbit(r.multipliers[3].imag()));
+}
+
+// Spectra where the sweep around the cycle cannot separate directions (a
+// multiplier of multiplicity two, a Jordan block, a rotation by π that
+// gives −1 twice): the values stay those of the pencil, still accurate.
+TEST(CyclemultLinear, RepeatedMultipliersKeepTheirValues) {
+    REQUIRE_CYCLEMULT();
+    const double T = 1.0;
+    struct Case {
+        const char* what;
+        Eigen::Matrix3d A;
+        Multipliers exact;
+    };
+    Eigen::Matrix3d zero = Eigen::Matrix3d::Zero();
+    Eigen::Matrix3d jordan = Eigen::Matrix3d::Zero();
+    jordan(0, 0) = jordan(1, 1) = -1.0;
+    jordan(0, 1) = 1.0;
+    jordan(2, 2) = 0.5;
+    Eigen::Matrix3d half_turn = Eigen::Matrix3d::Zero();
+    half_turn(0, 1) = -pi;
+    half_turn(1, 0) = pi;
+    half_turn(2, 2) = -2.0;
+    const std::vector<Case> cases{
+        {"A = 0", zero, Multipliers(3, 1.0)},
+        {"Jordan block", jordan, {std::exp(0.5), std::exp(-1.0), std::exp(-1.0)}},
+        {"half turn", half_turn, {-1.0, -1.0, std::exp(-2.0)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HostModel model(std::make_unique<Linear>(c.A));
+        const Result r = multipliers_of(uniform_problem(3, 50, 4, T), model);
+        ASSERT_TRUE(r.call.ok) << r.call.error_id << ": " << r.call.error_message;
+        ASSERT_EQ(r.multipliers.size(), 3u) << r.output_problem;
+        for (std::size_t k = 0; k < 3; ++k)
+            EXPECT_LT(std::abs(r.multipliers[k] - c.exact[k]), 1e-7) << k << ": " << r.multipliers[k];
+    }
 }
 
 // The monodromy matrix of a system whose Jacobian switches half-way: v' =
@@ -334,41 +376,50 @@ TEST(CyclemultCycle, HopfCycleHasTheTrivialMultiplierAndTheRadialOne) {
         M << radial.real(), 0.0, 0.0, 1.0;
         EXPECT_LT((r.monodromy - M).cwiseAbs().maxCoeff(), 1e-6) << r.monodromy;
     }
+    if (std::getenv("COLLJAC_ACCURACY_TABLE"))
+        std::printf("Hopf cycle, m=4: |mu_1 - 1| = %.2e, %.2e, %.2e at N = 25, 50, 100\n", trivial_error[0],
+                    trivial_error[1], trivial_error[2]);
     EXPECT_LT(trivial_error.back(), 1e-9);
     EXPECT_LT(trivial_error[2], trivial_error[0] / 100) << "the trivial multiplier converges to 1";
 }
 
 // ---- accuracy against the plain product --------------------------------------
 
-// The plain product (eigenvalues of output 2) against the collapsed pencil
-// (output 1), on the spectrum with moduli 1e3 … 1e-30 in decoupled and in
-// coupled coordinates. Prints the table with COLLJAC_ACCURACY_TABLE set.
-TEST(CyclemultAccuracy, CollapsedPencilAgainstThePlainProduct) {
+// The plain product (eigenvalues of output 2) against output 1 on the
+// moduli 1e3 … 1e-30. In decoupled coordinates both are as exact as the
+// discretisation; mixing the coordinates leaves output 1 as it was, while
+// the product keeps only the multipliers within about 1e-16 of the largest.
+// Prints the table with COLLJAC_ACCURACY_TABLE set.
+TEST(CyclemultAccuracy, MixedCoordinatesCostNothingUnlikeThePlainProduct) {
     REQUIRE_CYCLEMULT();
     const double T = 1.0;
     const bool print = std::getenv("COLLJAC_ACCURACY_TABLE") != nullptr;
-    for (bool rotate : {false, true}) {
-        Spectrum s = block_diagonal(wide_moduli, 0.0, 2.0 * pi * 0.3, T);
-        if (rotate) s = coupled(s);
-        for (int N : {40, 160}) {
+    const Spectrum plain = block_diagonal(wide_moduli, 0.0, 2.0 * pi * 0.3, T);
+    const Spectrum mixed = coupled(plain);
+    for (int N : {40, 160}) {
+        std::vector<double> ours[2], product[2];
+        for (int c = 0; c < 2; ++c) {
+            const Spectrum& s = c == 0 ? plain : mixed;
             HostModel model(std::make_unique<Linear>(s.A));
             const Result r = multipliers_of(uniform_problem(6, N, 3, T), model, 2);
             ASSERT_TRUE(r.call.ok) << r.call.error_id << ": " << r.call.error_message;
             ASSERT_EQ(r.monodromy.rows(), 6) << r.output_problem;
-            const std::vector<double> pencil = relative_errors(r.multipliers, s.exact);
-            const std::vector<double> product = relative_errors(eigenvalues(r.monodromy), s.exact);
-            if (print) {
-                std::printf("%s N=%d m=3\n", rotate ? "coupled" : "decoupled", N);
-                for (std::size_t k = 0; k < s.exact.size(); ++k)
-                    std::printf("  |mu| %-8.1e  pencil %-9.2e  product %-9.2e\n", std::abs(s.exact[k]), pencil[k],
-                                product[k]);
-            }
-            // The multipliers of modulus 1e3 and 1 are right either way.
-            for (std::size_t k = 0; k < 3; ++k) {
-                EXPECT_LT(pencil[k], 1e-6) << k;
-                EXPECT_LT(product[k], 1e-6) << k;
-            }
+            ours[c] = relative_errors(r.multipliers, s.exact);
+            product[c] = relative_errors(eigenvalues(r.monodromy), s.exact);
         }
+        if (print) {
+            std::printf("N=%d m=3   decoupled: ours, product   coupled: ours, product\n", N);
+            for (std::size_t k = 0; k < plain.exact.size(); ++k)
+                std::printf("  |mu| %-8.1e  %-9.2e %-9.2e   %-9.2e %-9.2e\n", std::abs(plain.exact[k]), ours[0][k],
+                            product[0][k], ours[1][k], product[1][k]);
+        }
+        for (std::size_t k = 0; k < plain.exact.size(); ++k) {
+            SCOPED_TRACE("N=" + std::to_string(N) + ", multiplier " + std::to_string(k));
+            EXPECT_LT(ours[1][k], 2 * ours[0][k] + 1e-11);
+            EXPECT_LT(product[0][k], 2 * ours[0][k] + 1e-11);
+        }
+        EXPECT_GT(product[1][4], 1e-4) << "the coordinates are mixed: the product loses 1e-12";
+        EXPECT_GT(product[1][5], 1.0) << "and 1e-30";
     }
 }
 
@@ -508,18 +559,59 @@ TEST(CyclemultHost, AllocationFailureAtEveryAllocation) {
     EXPECT_EQ(again.multipliers, expected) << "the same bits after the failures";
 }
 
-// A host result that is not n × n real doubles.
-TEST(CyclemultHost, BadResultIsRefused) {
+// A host result with too few values is refused; one that is real sparse
+// n × n is read as the dense one, to the same bits.
+TEST(CyclemultHost, ShortResultIsRefusedAndSparseOneIsRead) {
     REQUIRE_CYCLEMULT();
     const Problem p = make_problem({2, 2, 2, 1, 4}, 3);
     HostModel model(nonlinear_system());
-    for (BadResult kind : {BadResult::short_result, BadResult::sparse}) {
+    const Result dense = multipliers_of(p, model, 2);
+    ASSERT_TRUE(dense.call.ok);
+    for (int at : {0, 3}) {
         HostFunctions functions(model);
-        functions.bad_result_at(1, kind);
+        functions.bad_result_at(at, BadResult::short_result);
         const Result r = run_cyclemult(Call(p, inputs_of), 1);
         EXPECT_EQ(r.call.error_id, "cyclemult:badResult") << r.call.error_message;
         EXPECT_EQ(r.call.arrays_reclaimed + r.call.blocks_reclaimed, 0u);
         EXPECT_EQ(r.arrays_after, r.arrays_before);
+    }
+    HostFunctions functions(model);
+    functions.bad_result_at(2, BadResult::sparse);
+    const Result sparse = run_cyclemult(Call(p, inputs_of), 2);
+    ASSERT_TRUE(sparse.call.ok) << sparse.call.error_id << ": " << sparse.call.error_message;
+    EXPECT_EQ(sparse.multipliers, dense.multipliers);
+    EXPECT_EQ(sparse.monodromy, dense.monodromy);
+}
+
+// The options structure after the ninth input: batched calls (one "cjac"
+// per batch of intervals) give the same bits as one call per point.
+TEST(CyclemultHost, BatchedCallsGiveTheSameBits) {
+    REQUIRE_CYCLEMULT();
+    const Problem p = make_problem({3, 7, 3, 1, 4}, 13);
+    HostModel model(nonlinear_system());
+    const Result per_point = multipliers_of(p, model, 2);
+    ASSERT_TRUE(per_point.call.ok);
+    for (double bytes : {0.0, 500.0}) {
+        SCOPED_TRACE("batch_bytes " + std::to_string(bytes));
+        Overrides o;
+        o.input_count = 10;
+        o.inputs[9] = [bytes] {
+            std::vector<std::string> names{"batch"};
+            if (bytes > 0) names.push_back("batch_bytes");
+            standin::ArrayPtr options = standin::named_structure(names);
+            standin::set_field(options.get(), 0, standin::logical_scalar(true));
+            if (bytes > 0) standin::set_field(options.get(), 1, standin::scalar(bytes));
+            return options;
+        };
+        HostFunctions functions(model);
+        const Result batched = run_cyclemult(Call(p, inputs_of, o), 2);
+        ASSERT_TRUE(batched.call.ok) << batched.call.error_id << ": " << batched.call.error_message;
+        EXPECT_EQ(batched.multipliers, per_point.multipliers);
+        EXPECT_EQ(batched.monodromy, per_point.monodromy);
+        EXPECT_EQ(functions.count("cjac") == 1, bytes == 0.0) << functions.count("cjac") << " calls";
+        EXPECT_LT(functions.count("cjac"), p.N * p.m);
+        EXPECT_EQ(batched.arrays_after, batched.arrays_before);
+        EXPECT_EQ(batched.blocks_after, batched.blocks_before);
     }
 }
 
@@ -548,20 +640,20 @@ TEST(CyclemultInputs, BadInputsGiveTheirReason) {
     Overrides eight_inputs;
     eight_inputs.input_count = 8;
     Overrides record_fields;
-    record_fields.record_fields = field::basis_values;  // fields 29 and beyond missing
+    record_fields.record_fields = field::basis_values.number;  // fields 29 and beyond missing
     const std::vector<BadCase> cases{
         {"eight inputs", eight_inputs, "nargin"},
         {"record a number", with_input(at.record, [] { return standin::scalar(1.0); }), "notStruct"},
         {"record too short", record_fields, "missingField"},
-        {"dim unset", with_field(field::dim, Maker{}), "missingField"},
-        {"dim NaN", with_field(field::dim, [] { return standin::scalar(std::nan("")); }), "badCount"},
-        {"time_points wrong", with_field(field::time_points, [] { return standin::scalar(8.0); }), "sizeMismatch"},
-        {"basis_values 2 x 3", with_field(field::basis_values, [] { return standin::matrix(2, 3, std::vector<double>(6)); }), "badShape"},
-        {"widths short", with_field(field::interval_widths, [] { return standin::column({0.5, 0.5}); }), "tooShort"},
+        {"dim unset", with_field(field::dim.number, Maker{}), "missingField"},
+        {"dim NaN", with_field(field::dim.number, [] { return standin::scalar(std::nan("")); }), "badCount"},
+        {"time_points wrong", with_field(field::time_points.number, [] { return standin::scalar(8.0); }), "sizeMismatch"},
+        {"basis_values 2 x 3", with_field(field::basis_values.number, [] { return standin::matrix(2, 3, std::vector<double>(6)); }), "badShape"},
+        {"widths short", with_field(field::interval_widths.number, [] { return standin::column({0.5, 0.5}); }), "tooShort"},
         {"state short", with_input(at.state_values, [] { return standin::column({1.0}); }), "tooShort"},
         {"period char", with_input(at.period_value, [] { return standin::char_array("T"); }), "wrongClass"},
         {"period empty", with_input(at.period_value, [] { return standin::empty(); }), "tooShort"},
-        {"derivatives complex", with_field(field::basis_derivatives, [] { return standin::complex_matrix(1, 1, {1.0}, {1.0}); }), "wrongClass"},
+        {"derivatives complex", with_field(field::basis_derivatives.number, [] { return standin::complex_matrix(1, 1, {1.0}, {1.0}); }), "wrongClass"},
     };
     HostModel model(nonlinear_system());
     for (const BadCase& c : cases) {
@@ -586,9 +678,10 @@ TEST(CyclemultInputs, FieldsItDoesNotReadAreFree) {
     const Multipliers expected = multipliers_of(p, model).multipliers;
     ASSERT_EQ(expected.size(), 2u);
     Overrides o;
-    for (int number : {field::ref_derivative, field::stored_period, field::border_stride, field::phase_weights,
-                       field::flip_border_column, field::flip_border_ref})
-        o.fields[number] = Maker{};
+    for (const colljac::RecordField& unread : {field::ref_derivative, field::stored_period, field::border_stride,
+                                               field::phase_weights, field::flip_border_column,
+                                               field::flip_border_ref})
+        o.fields[unread.number] = Maker{};
     o.inputs[2] = [] { return standin::char_array("param_values"); };
     HostFunctions functions(model);
     const Result r = run_cyclemult(Call(p, inputs_of, o), 1);

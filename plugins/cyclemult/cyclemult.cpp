@@ -17,18 +17,36 @@ void plugin::build_outputs(const Inputs& inputs, int requested, host::RawArray* 
     const double period = problem.period_value();
     const std::int64_t n = mesh.n;
 
-    // "cjac" at every collocation point, interval by interval; each block
-    // is condensed as soon as its points are in.
+    // "cjac" at every collocation point, interval by interval (or once per
+    // batch of intervals); each block is condensed as soon as its points
+    // are in.
     CondensedCycle cycle(mesh);
     {
-        const PointEvaluator host(problem.calls(), n, false, ParameterDerivative::none);
+        PointEvaluator host(problem.calls(), n, false, ParameterDerivative::none);
         const host::Scratch<double> jacobians(checked_multiply(mesh.rows_per_interval(), n));
-        for (std::int64_t i = 0; i < mesh.N; ++i) {
-            for (std::int64_t c = 0; c < mesh.m; ++c) {
-                interpolate_state(mesh, i, c, host.state());
-                host.jacobian(jacobians.data() + c * n * n, n);
+        if (problem.options().batch && mesh.N > 0) {
+            PointBatch batch(mesh, host, false, ParameterDerivative::none);
+            const std::int64_t per_batch =
+                PointBatch::intervals_within(mesh, false, 0, problem.options().batch_bytes);
+            for (std::int64_t first = 0; first < mesh.N; first += per_batch) {
+                const std::int64_t count = per_batch < mesh.N - first ? per_batch : mesh.N - first;
+                batch.evaluate(first, count);
+                for (std::int64_t i = first; i < first + count; ++i) {
+                    // point t = (i − first)·m + c: columns t·n … t·n + n − 1
+                    for (std::int64_t c = 0; c < mesh.m; ++c)
+                        copy_columns(batch.jacobian(), ((i - first) * mesh.m + c) * n, n, n,
+                                     jacobians.data() + c * n * n, n);
+                    cycle.condense(i, jacobians.data(), period);
+                }
             }
-            cycle.condense(i, jacobians.data(), period);
+        } else {
+            for (std::int64_t i = 0; i < mesh.N; ++i) {
+                for (std::int64_t c = 0; c < mesh.m; ++c) {
+                    interpolate_state(mesh, i, c, host.state());
+                    host.jacobian(jacobians.data() + c * n * n, n);
+                }
+                cycle.condense(i, jacobians.data(), period);
+            }
         }
     }
 
