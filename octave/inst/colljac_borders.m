@@ -1,0 +1,59 @@
+function record = colljac_borders (kind, record, columns_in, rows_in)
+% record = colljac_borders (kind, record, column, row)
+%
+% Puts bordering vectors into a problem record, in the fields and layout
+% the bordered plug-in of kind reads, and refuses a zero border.
+%
+%   kind      column (values)             row (values)
+%   'fold'    fold_border_column (G+1)    fold_border_row (G+1: state, period)
+%   'flip'    flip_border_column (G)      flip_border_ref (G)
+%   'torus'   torus_border_column and     torus_border_row and
+%             torus_border_column2        torus_border_row2
+%             (G+R-by-2)                  (G+R-by-2)
+%   'branch'  branch_border_column (G)    branch_border_row (G)
+%   'branch_full'  branch_border_column   branch_border_row and
+%             (G+1)                       branch_border_row2 (G+2-by-2)
+%
+% The column lies in the rows of the matrix, the row in its columns:
+% foldmat, torusmat and the branch plug-ins take the row as it is;
+% flipmat's row is the integral of <r(t), v(t)> over the cycle, and r is
+% given at the mesh points (as ref_derivative is for the phase row). The
+% flip and branchmat columns are G values in row order (the record's
+% border_stride must be m*n, as colljac_mesh makes it).
+%
+% A bordered matrix whose column or row is zero is singular at every
+% point, so its test function says nothing: a zero (or non-finite) vector
+% raises colljac:zeroBorder. colljac_border_update computes vectors that
+% fit the matrix.
+%
+% See also: colljac_border_update, colljac_test_function, colljac_mesh
+
+  d = colljac_record (record);
+  [positions, lengths] = colljac_border_fields (kind, d);
+  vectors = [num2cell(columns_in, 1), num2cell(rows_in, 1)];
+  if (numel (vectors) ~= numel (positions))
+    error ('colljac:border', 'colljac_borders: %s takes %d bordering vectors, %d given', ...
+           kind, numel (positions), numel (vectors));
+  end
+  if (any (strcmp (kind, {'flip', 'branch'})))
+    values = struct2cell (record(1));
+    if (fix (values{35}(1)) ~= d.m * d.n)
+      error ('colljac:border', 'colljac_borders: border_stride must be m*n = %d for %s', ...
+             d.m * d.n, kind);
+    end
+  end
+  names = fieldnames (record);
+  for k = 1:numel (positions)
+    v = vectors{k};
+    if (numel (v) ~= lengths(k))
+      error ('colljac:border', 'colljac_borders: %s has %d values, %d expected', ...
+             names{positions(k) + 1}, numel (v), lengths(k));
+    end
+    if (~all (isfinite (v)) || ~any (v))
+      error ('colljac:zeroBorder', ...
+             ['colljac_borders: %s is zero (or not finite): the %s matrix would be ' ...
+              'singular everywhere'], names{positions(k) + 1}, kind);
+    end
+    record.(names{positions(k) + 1}) = v(:);
+  end
+end

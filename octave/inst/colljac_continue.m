@@ -1,0 +1,279 @@
+function result = colljac_continue (prob, u, options)
+% result = colljac_continue (prob, u)
+% result = colljac_continue (prob, u, options)
+%
+% Follows a family of cycles (colljac_problem) from the approximate cycle
+% u = [x; T; p] and locates its folds, flips, tori and branch points.
+%
+% The first point is u corrected at fixed p. Each step predicts along the
+% unit tangent and corrects by Newton's method with cyclemat's Jacobian and
+% the pseudo-arclength condition (colljac_correct, sparse backslash), the
+% phase relative to the previous cycle (colljac_phase). At every point the
+% Floquet multipliers come from cyclemult (colljac_multipliers), and every
+% test function is evaluated twice: with the bordering vectors made at the
+% previous point, to compare with its value there, and with new vectors
+% made from this point's matrix (colljac_border_update) for the next step.
+%
+% Between two points a bifurcation is detected by sign changes:
+%   fold    the tangent's parameter component (the family turns back);
+%           located as the zero of foldmat's test function;
+%   flip    prod (mu + 1) over the nontrivial multipliers and flipmat's
+%           test function; located with flipmat;
+%   torus   prod (|mu|^2 - 1) over the complex pairs and torusmat's test
+%           function (kappa from the multipliers); located with torusmat;
+%   branch  prod (mu - 1) over the nontrivial multipliers without a turn
+%           of the family, and the test functions of branchmat_full and
+%           branchmat; located with branchmat_full, and again with
+%           branchmat for a check.
+% A test function that changes sign where the multipliers do not has gone
+% through a pole (its borders are off), and one that does not change sign
+% where they do has missed the zero; such brackets go to result.rejected
+% after one more try with borders made anew at the bracket's first point.
+%
+% Options (a structure; all optional):
+%   direction   +1 or -1: the way the parameter goes first (default +1)
+%   step        first arclength step (0.05); max_step (0.2); min_step (1e-6)
+%   steps       the most steps (200)
+%   range       [p_min, p_max]: stop when the parameter leaves it
+%   detect      the kinds to look for, a cell array of 'fold', 'flip',
+%               'torus', 'branch' (default all four)
+%   events      stop `beyond` steps (default 3) after this many
+%               bifurcations are located (default Inf)
+%   verbose     print one line per step (false)
+%
+% result has the fields points ((G+2)-by-K, one point per column), p and
+% T (1-by-K), multipliers (n-by-K), unstable (1-by-K, the nontrivial
+% multipliers outside the unit circle), stable, tests (the values of the
+% test functions at each point, with the borders made there), events (a
+% structure array: kind, u, p, T, multipliers, g, evaluations, kappa,
+% bracket, check), rejected and prob.
+%
+% See also: colljac_problem, colljac_correct, colljac_multipliers,
+% colljac_test_function, colljac_border_update, colljac_locate
+
+  if (nargin < 3)
+    options = struct ();
+  end
+  defaults = struct ('direction', 1, 'step', 0.05, 'max_step', 0.2, 'min_step', 1e-6, ...
+                     'steps', 200, 'range', [-Inf, Inf], ...
+                     'detect', {{'fold', 'flip', 'torus', 'branch'}}, ...
+                     'events', Inf, 'beyond', 3, 'verbose', false);
+  names = fieldnames (defaults);
+  for k = 1:numel (names)
+    if (~isfield (options, names{k}))
+      options.(names{k}) = defaults.(names{k});
+    end
+  end
+  G = prob.G;
+  monitored = options.detect;
+  if (any (strcmp (monitored, 'branch')))
+    monitored{end + 1} = 'branch_full';
+  end
+
+  direction = [zeros(G + 1, 1); sign(options.direction)];
+  [u, ok] = colljac_correct (prob, u, direction, u);
+  if (~ok)
+    error ('colljac:continue', 'colljac_continue: no cycle near the starting point');
+  end
+  t = colljac_tangent (prob, u, direction, u);
+  s = colljac_multipliers (prob, u);
+  mon = struct ();
+  for k = 1:numel (monitored)
+    mon.(monitored{k}) = start_monitor (monitored{k}, prob, u, s);
+  end
+
+  result = struct ('points', u, 'p', u(end), 'T', u(G + 1), 'multipliers', s.all, ...
+                   'unstable', s.unstable, 'tests', tests_at (mon, s, t), ...
+                   'events', empty_events (), 'rejected', struct ('kind', {}, 'p', {}, 'why', {}), ...
+                   'prob', prob);
+  h = options.step;
+  after = -1;
+  for step = 1:options.steps
+    [next, ok, iterations] = colljac_correct (prob, u + h * t, t, u);
+    if (~ok)
+      h = h / 2;
+      if (h < options.min_step)
+        error ('colljac:continue', 'colljac_continue: the step fell below %g at p = %.10g', ...
+               options.min_step, u(end));
+      end
+      continue;
+    end
+    tn = colljac_tangent (prob, next, t, u);
+    sn = colljac_multipliers (prob, next);
+    turned = sign (tn(end)) ~= sign (t(end));
+
+    % Each test function at the new point with the old borders, compared
+    % with its value at u; then the borders are made anew.
+    gn = struct ();
+    Mn = struct ();
+    for k = 1:numel (monitored)
+      kind = monitored{k};
+      gn.(kind) = NaN;
+      Mn.(kind) = [];
+      if (mon.(kind).active && isfinite (kappa_for (kind, sn)))
+        [gn.(kind), Mn.(kind)] = colljac_test_function (kind, prob, next, mon.(kind).borders, ...
+                                                        kappa_for (kind, sn));
+      end
+    end
+    [events, rejected] = bracket_events (prob, u, t, next, h, s, sn, turned, mon, gn, options.detect);
+    result.events = [result.events, events];
+    result.rejected = [result.rejected, rejected];
+    for k = 1:numel (monitored)
+      kind = monitored{k};
+      if (mon.(kind).active && isfinite (kappa_for (kind, sn)))
+        mon.(kind).borders = colljac_border_update (kind, prob, next, mon.(kind).borders, ...
+                                                    kappa_for (kind, sn), Mn.(kind));
+        mon.(kind).g = colljac_test_function (kind, prob, next, mon.(kind).borders, ...
+                                              kappa_for (kind, sn));
+      else
+        mon.(kind) = start_monitor (kind, prob, next, sn);
+      end
+    end
+
+    u = next;
+    t = tn;
+    s = sn;
+    result.points(:, end + 1) = u;
+    result.p(end + 1) = u(end);
+    result.T(end + 1) = u(G + 1);
+    result.multipliers(:, end + 1) = s.all;
+    result.unstable(end + 1) = s.unstable;
+    result.tests(end + 1) = tests_at (mon, s, t);
+    if (options.verbose)
+      fprintf ('  step %3d  p = %+.8f  T = %.8f  unstable %d  critical %s  (%d Newton steps)\n', ...
+               step, u(end), u(G + 1), s.unstable, num2str (s.critical, 8), iterations);
+      for e = events
+        fprintf ('    %s located at p = %.12f (%d evaluations)\n', e.kind, e.p, e.evaluations);
+      end
+    end
+    if (numel (result.events) >= options.events && after < 0)
+      after = options.beyond;
+    end
+    if (after == 0 || u(end) < options.range(1) || u(end) > options.range(2))
+      break;
+    end
+    after = after - 1;
+    if (iterations <= 3)
+      h = min (h * 1.3, options.max_step);
+    elseif (iterations >= 6)
+      h = h / 2;
+    end
+  end
+  result.stable = result.unstable == 0;
+end
+
+function kappa = kappa_for (kind, s)
+  kappa = [];
+  if (strcmp (kind, 'torus'))
+    kappa = s.kappa;
+  end
+  if (isempty (kappa))
+    kappa = 0;      % finite: the other kinds take no kappa
+  end
+end
+
+function mon = start_monitor (kind, prob, u, s)
+  mon = struct ('active', false, 'borders', [], 'g', NaN);
+  kappa = kappa_for (kind, s);
+  if (~isfinite (kappa))
+    return;
+  end
+  mon.borders = colljac_border_update (kind, prob, u, [], kappa);
+  mon.g = colljac_test_function (kind, prob, u, mon.borders, kappa);
+  mon.active = true;
+end
+
+% The multipliers' test function of kind.
+function psi = multiplier_test (kind, s)
+  switch kind
+    case 'flip'
+      psi = s.flip;
+    case 'torus'
+      psi = s.torus;
+    otherwise
+      psi = s.fold;
+  end
+end
+
+function tests = tests_at (mon, s, t)
+  tests = struct ('tangent', t(end), 'fold', s.fold, 'flip', s.flip, 'torus', s.torus);
+  kinds = fieldnames (mon);
+  for k = 1:numel (kinds)
+    tests.(['g_' kinds{k}]) = mon.(kinds{k}).g;
+  end
+end
+
+function events = empty_events ()
+  events = struct ('kind', {}, 'u', {}, 'p', {}, 'T', {}, 'multipliers', {}, 'g', {}, ...
+                   'evaluations', {}, 'kappa', {}, 'bracket', {}, 'check', {});
+end
+
+function changed = flips (a, b)
+  changed = isfinite (a) && isfinite (b) && sign (a) * sign (b) < 0;
+end
+
+% The bifurcations between u (tangent t, multipliers s) and next, at
+% arclength h, and the brackets whose test functions disagree.
+function [events, rejected] = bracket_events (prob, u, t, next, h, s, sn, turned, mon, gn, detect)
+  events = empty_events ();
+  rejected = struct ('kind', {}, 'p', {}, 'why', {});
+  for k = 1:numel (detect)
+    kind = detect{k};
+    plugin_kind = kind;
+    if (strcmp (kind, 'branch'))
+      plugin_kind = 'branch_full';
+    end
+    m = mon.(plugin_kind);
+    if (~m.active)
+      continue;
+    end
+    by_multipliers = flips (multiplier_test (kind, s), multiplier_test (kind, sn));
+    by_test = flips (m.g, gn.(plugin_kind));
+    if (strcmp (kind, 'fold'))
+      if (~turned)
+        continue;
+      end
+    elseif (strcmp (kind, 'branch'))
+      by_test = by_test || flips (mon.branch.g, gn.branch);
+      if (turned || ~(by_multipliers || by_test))
+        continue;
+      end
+    elseif (~(by_multipliers || by_test))
+      continue;
+    end
+    if (~strcmp (kind, 'fold') && ~by_multipliers)
+      rejected(end + 1) = struct ('kind', kind, 'p', next(end), ...
+                                  'why', 'the test function changes sign, the multipliers do not (a pole)');
+      continue;
+    end
+    if (~flips (m.g, gn.(plugin_kind)))
+      % Borders made anew at u, and the test function at both ends again.
+      m = start_monitor (plugin_kind, prob, u, s);
+      gn.(plugin_kind) = colljac_test_function (plugin_kind, prob, next, m.borders, ...
+                                                kappa_for (plugin_kind, sn));
+      if (~flips (m.g, gn.(plugin_kind)))
+        rejected(end + 1) = struct ('kind', kind, 'p', next(end), ...
+                                    'why', 'the multipliers change sign, the test function does not');
+        continue;
+      end
+    end
+    test = @(v) colljac_test_function (plugin_kind, prob, v, m.borders);
+    [point, ignored, g, evaluations] = colljac_locate (prob, u, t, h, test, m.g, gn.(plugin_kind));
+    located = colljac_multipliers (prob, point);
+    check = NaN;
+    if (strcmp (kind, 'branch'))
+      % The same zero from branchmat, doubly bordered.
+      b = mon.branch;
+      gb_next = colljac_test_function ('branch', prob, next, b.borders);
+      if (flips (b.g, gb_next))
+        other = colljac_locate (prob, u, t, h, @(v) colljac_test_function ('branch', prob, v, b.borders), ...
+                                b.g, gb_next);
+        check = other(end);
+      end
+    end
+    events(end + 1) = struct ('kind', kind, 'u', point, 'p', point(end), 'T', point(prob.G + 1), ...
+                              'multipliers', located.all, 'g', g, 'evaluations', evaluations, ...
+                              'kappa', located.kappa, 'bracket', [u(end), next(end)], ...
+                              'check', check);
+  end
+end

@@ -1,0 +1,15 @@
+function [x, T, params, plist, X] = colljac_point (prob, u)
+% [x, T, params, plist, X] = colljac_point (prob, u)
+%
+% The parts of a point u = [x; T; p] of a family (colljac_problem): the
+% state x (G values), the period T, the K parameter values with the free
+% one from u, the same values as the cell array the host functions take,
+% and the states as an n-by-P array, one mesh point per column.
+
+  x = u(1:prob.G);
+  T = u(prob.G + 1);
+  params = prob.params;
+  params(prob.free) = u(prob.G + 2);
+  plist = num2cell (params.');
+  X = reshape (x, prob.n, prob.P);
+end

@@ -1,0 +1,49 @@
+function prob = colljac_problem (system, param_values, free, n, N, m, varargin)
+% prob = colljac_problem (system, param_values, free, n, N, m)
+% prob = colljac_problem (..., name, value, ...)
+%
+% A family of cycles of x' = f(x, p) in one free parameter, as the
+% continuation helpers of colljac take it.
+%
+%   system        a structure with the handles f (t, x, p1, ..., pK) and,
+%                 optionally, jac and pjac (see cjac, cjacp); a missing or
+%                 empty jac or pjac means central finite differences.
+%   param_values  the K parameter values; the free one is overwritten by
+%                 each point of the family.
+%   free          the number (1-based) of the free parameter.
+%   n, N, m       state dimension, mesh intervals, collocation points.
+%
+% Options are passed to colljac_mesh ('widths').
+%
+% A point of the family is the column u = [x; T; p] of G + 2 values: the
+% state at the P mesh points (X(:) for the n-by-P array X), the period and
+% the free parameter. prob holds the handles, the parameters, the record
+% (active_params and branch_params set to free), the mesh, the sizes and
+% the weights of the arclength norm, in which the state counts as its mean
+% square over the mesh so that refining the mesh does not change the step.
+%
+% See also: colljac_continue, colljac_correct, colljac_mesh
+
+  if (~isfield (system, 'jac'))
+    system.jac = [];
+  end
+  if (~isfield (system, 'pjac'))
+    system.pjac = [];
+  end
+  [record, mesh] = colljac_mesh (n, N, m, 'active_params', free, ...
+                                 'branch_params', free, varargin{:});
+  prob.f = system.f;
+  prob.jac = system.jac;
+  prob.pjac = system.pjac;
+  prob.params = param_values(:);
+  prob.free = free;
+  prob.n = n;
+  prob.N = N;
+  prob.m = m;
+  prob.P = mesh.P;
+  prob.G = mesh.G;
+  prob.R = mesh.R;
+  prob.record = record;
+  prob.mesh = mesh;
+  prob.weights = [ones(mesh.G, 1) / mesh.P; 1; 1];
+end

@@ -1,0 +1,16 @@
+function t = colljac_tangent (prob, u, previous, reference)
+% t = colljac_tangent (prob, u, previous, reference)
+%
+% The unit tangent of the family prob at its point u, in the arclength
+% weights: the null vector of cyclemat's dF/du (phase relative to the
+% point reference), from [dF/du; previous' W] t = [0; 1], so that it
+% points the way of the previous tangent (or direction) and is normalised
+% to t' W t = 1.
+%
+% See also: colljac_correct, colljac_continue
+
+  record = colljac_phase (prob, reference);
+  J = colljac_cycle_jacobian (prob, u, record);
+  z = [J; (prob.weights .* previous)'] \ [zeros(prob.G + 1, 1); 1];
+  t = z / sqrt (sum (prob.weights .* z .^ 2));
+end
