@@ -333,7 +333,7 @@ void add(Kind kind, Size size) {
 
 void register_all() {
     for (const Size& size : sizes)
-        for (Kind kind : kinds) add(kind, size);
+        for (Kind kind : kinds()) add(kind, size);
     for (const Size& size : scaling_sizes) add(Kind::cyclemat, size);
 }
 

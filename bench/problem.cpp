@@ -57,23 +57,9 @@ standin::ArrayPtr values(std::size_t count, double scale, double offset) {
     return standin::column(v);
 }
 
-// The record has fields 0 … 86; the plug-ins read them by number.
-constexpr int record_fields = 87;
+namespace field = colljac::field;
 
 }  // namespace
-
-const char* name(Kind kind) {
-    switch (kind) {
-    case Kind::cyclemat: return "cyclemat";
-    case Kind::cyclemat_wide: return "cyclemat_wide";
-    case Kind::foldmat: return "foldmat";
-    case Kind::flipmat: return "flipmat";
-    case Kind::torusmat: return "torusmat";
-    case Kind::branchmat: return "branchmat";
-    case Kind::branchmat_full: return "branchmat_full";
-    }
-    return "?";
-}
 
 std::string label(Size size) {
     return std::to_string(size.n) + "x" + std::to_string(size.N) + "x" + std::to_string(size.m);
@@ -162,33 +148,36 @@ Call::Call(Kind kind, Size size, bool uniform) {
     std::vector<double> active = kind == Kind::cyclemat_wide ? std::vector<double>{1.0, 2.0}
                                                              : std::vector<double>{1.0};
 
-    standin::ArrayPtr record = standin::structure(record_fields);
-    auto set = [&](int field, standin::ArrayPtr value) { standin::set_field(record.get(), field, std::move(value)); };
-    set(10, standin::scalar(n));
-    set(11, standin::column(active));
-    set(13, standin::scalar(N));
-    set(14, standin::scalar(m));
-    set(17, standin::scalar(double(P)));
-    set(18, standin::scalar(double(G)));
-    set(24, standin::column(widths));
-    set(25, values(G, 0.8, 0.1));
-    set(29, standin::matrix(m + 1, m, basis_values));
-    set(31, standin::scalar(2.0 * pi));
-    set(34, standin::scalar(double(mn)));
-    set(39, standin::matrix(mn, (m + 1) * static_cast<std::size_t>(n), basis_derivatives));
-    set(41, standin::column(phase_weights));
-    set(42, values(border, 0.3, 0.5));
-    set(43, values(border, 0.6, 0.2));
-    set(57, values(border, 0.4, 0.6));
-    set(58, values(border, 0.5, 0.3));
-    set(59, values(border, 0.7, 0.4));
-    set(60, values(border, 0.2, 0.7));
-    set(61, values(border, 0.9, 0.1));
-    set(65, values(border, 0.3, 0.8));
-    set(66, values(border, 0.6, 0.9));
-    set(67, values(border, 0.1, 0.6));
-    set(68, values(border, 0.8, 0.5));
-    set(86, standin::scalar(2.0));
+    // Every field any plug-in reads, whichever plug-in is called.
+    standin::ArrayPtr record = standin::structure(field::record_field_count);
+    auto set = [&](colljac::RecordField f, standin::ArrayPtr value) {
+        standin::set_field(record.get(), f.number, std::move(value));
+    };
+    set(field::dim, standin::scalar(n));
+    set(field::active_params, standin::column(active));
+    set(field::mesh_intervals, standin::scalar(N));
+    set(field::colloc_points, standin::scalar(m));
+    set(field::time_points, standin::scalar(double(P)));
+    set(field::coord_count, standin::scalar(double(G)));
+    set(field::interval_widths, standin::column(widths));
+    set(field::ref_derivative, values(G, 0.8, 0.1));
+    set(field::basis_values, standin::matrix(m + 1, m, basis_values));
+    set(field::stored_period, standin::scalar(2.0 * pi));
+    set(field::border_stride, standin::scalar(double(mn)));
+    set(field::basis_derivatives, standin::matrix(mn, (m + 1) * static_cast<std::size_t>(n), basis_derivatives));
+    set(field::phase_weights, standin::column(phase_weights));
+    set(field::flip_border_column, values(border, 0.3, 0.5));
+    set(field::flip_border_ref, values(border, 0.6, 0.2));
+    set(field::branch_border_column, values(border, 0.4, 0.6));
+    set(field::branch_border_row, values(border, 0.5, 0.3));
+    set(field::branch_border_row2, values(border, 0.7, 0.4));
+    set(field::fold_border_row, values(border, 0.2, 0.7));
+    set(field::fold_border_column, values(border, 0.9, 0.1));
+    set(field::torus_border_column, values(border, 0.3, 0.8));
+    set(field::torus_border_column2, values(border, 0.6, 0.9));
+    set(field::torus_border_row, values(border, 0.1, 0.6));
+    set(field::torus_border_row2, values(border, 0.8, 0.5));
+    set(field::branch_params, standin::scalar(2.0));
 
     standin::ArrayPtr system = standin::opaque("linear_system");
     standin::ArrayPtr state_values = standin::column(state);
@@ -199,23 +188,21 @@ Call::Call(Kind kind, Size size, bool uniform) {
     standin::ArrayPtr jacobian_ref = standin::opaque("jacobian");
     standin::ArrayPtr param_jacobian_ref = standin::opaque("param_jacobian");
 
-    inputs_.assign(11, nullptr);
-    inputs_[0] = system.get();
-    inputs_[1] = state_values.get();
-    inputs_[3] = period.get();
-    if (kind == Kind::torusmat) {
-        inputs_.resize(10);
-        inputs_[4] = kappa.get();
-        inputs_[7] = record.get();
-        inputs_[8] = param_list.get();
-        inputs_[9] = jacobian_ref.get();
-    } else {
-        inputs_[2] = param_values.get();
-        inputs_[6] = record.get();
-        inputs_[7] = param_list.get();
-        inputs_[8] = jacobian_ref.get();
-        inputs_[10] = param_jacobian_ref.get();
-    }
+    // Each input where the plug-in's table row puts it; null elsewhere.
+    inputs_.assign(static_cast<std::size_t>(colljac_tools::input_count(kind)), nullptr);
+    auto put = [&](const char* input, const standin::ArrayPtr& array) {
+        const int at = colljac_tools::input_position(kind, input);
+        if (at >= 0) inputs_[static_cast<std::size_t>(at)] = array.get();
+    };
+    put("system_ref", system);
+    put("state_values", state_values);
+    put("param_values", param_values);
+    put("period_value", period);
+    put("torus_coefficient", kappa);
+    put("param_list", param_list);
+    put("jacobian_ref", jacobian_ref);
+    put("param_jacobian_ref", param_jacobian_ref);
+    inputs_[static_cast<std::size_t>(colljac_tools::record_position(kind))] = record.get();
 
     // What the named calls receive at one point (the time argument is 0).
     standin::ArrayPtr time_zero = standin::scalar(0.0);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "standin/standin.h"
+#include "support/plugins.h"
 
 #include <cstdint>
 #include <string>
@@ -13,10 +14,10 @@
 
 namespace colljac_bench {
 
-enum class Kind { cyclemat, cyclemat_wide, foldmat, flipmat, torusmat, branchmat, branchmat_full };
-constexpr Kind kinds[] = {Kind::cyclemat,  Kind::cyclemat_wide, Kind::foldmat,       Kind::flipmat,
-                          Kind::torusmat,  Kind::branchmat,     Kind::branchmat_full};
-const char* name(Kind kind);
+// The plug-ins of the table (tests/support/plugins.h).
+using colljac_tools::Kind;
+using colljac_tools::name;
+inline const std::vector<Kind>& kinds() { return colljac_tools::all_kinds(); }
 
 struct Size {
     int n = 0;  // state dimension

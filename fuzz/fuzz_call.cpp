@@ -13,6 +13,7 @@ using colljac_small::Item;
 using colljac_small::Kind;
 using colljac_small::Length;
 using colljac_small::Source;
+namespace field = colljac::field;
 
 double ByteReader::raw_double() {
     std::uint8_t bytes[sizeof(double)];
@@ -338,8 +339,7 @@ public:
         const int required = colljac_small::input_count(kind_);
         if (nlhs_ > 1) add("nargout", "");
         if (static_cast<int>(inputs_.size()) < required) add("nargin", "");
-        const int at = kind_ == Kind::torusmat ? 7 : 6;
-        record_ = input(at);
+        record_ = input(colljac_small::record_position(kind_));
         if (record_ == nullptr) {
             add("nargin", "ProblemRecord");
         } else if (!mxIsStruct(record_) || mxGetNumberOfElements(record_) < 1) {
@@ -375,7 +375,7 @@ public:
         // The number of active parameters decides which period is read.
         std::int64_t a = -1;
         for (const Item& item : items)
-            if (item.number == 11 && item.source == Source::field) {
+            if (item.number == field::active_params.number && item.source == Source::field) {
                 const mxArray* active = get(item);
                 if (real_dense_double(active)) a = static_cast<std::int64_t>(mxGetNumberOfElements(active));
             }
@@ -422,17 +422,18 @@ private:
         if (!within_32_bits(mxGetPr(value)[0], v) || v < item.minimum) return add("badCount", item.name);
         CountValue c{true, v};
         switch (item.number) {
-            case 10: n_ = c; break;
-            case 13: N_ = c; break;
-            case 14: m_ = c; break;
-            case 17: P_ = c; break;
-            case 18: G_ = c; break;
-            case 34: stride_ = c; break;
+            case field::dim.number: n_ = c; break;
+            case field::mesh_intervals.number: N_ = c; break;
+            case field::colloc_points.number: m_ = c; break;
+            case field::time_points.number: P_ = c; break;
+            case field::coord_count.number: G_ = c; break;
+            case field::border_stride.number: stride_ = c; break;
             default: break;
         }
         // No mesh has zero points or zero unknowns: a zero here may be
         // reported as a bad count as well as a mismatch of sizes.
-        if ((item.number == 17 || item.number == 18) && v == 0) add("badCount", item.name);
+        if ((item.number == field::time_points.number || item.number == field::coord_count.number) && v == 0)
+            add("badCount", item.name);
     }
 
     void check(const Item& item, bool sizes_valid, const colljac_small::Dims& d) {
@@ -503,17 +504,18 @@ std::vector<Culprit> judge_inputs(Kind kind, const std::vector<const mxArray*>& 
 }
 
 colljac_small::Dims implied_dims(Kind kind, const std::vector<const mxArray*>& inputs) {
-    const std::size_t at = kind == Kind::torusmat ? 7 : 6;
+    const auto at = static_cast<std::size_t>(colljac_small::record_position(kind));
     const mxArray* record = at < inputs.size() ? inputs[at] : nullptr;
+    auto first = [record](colljac::RecordField f) { return first_truncated(field_of(record, f.number)); };
     colljac_small::Dims d;
-    d.n = first_truncated(field_of(record, 10));
-    d.N = first_truncated(field_of(record, 13));
-    d.m = first_truncated(field_of(record, 14));
-    d.P = first_truncated(field_of(record, 17));
-    d.G = first_truncated(field_of(record, 18));
+    d.n = first(field::dim);
+    d.N = first(field::mesh_intervals);
+    d.m = first(field::colloc_points);
+    d.P = first(field::time_points);
+    d.G = first(field::coord_count);
     d.R = d.G - d.n;
-    d.stride = first_truncated(field_of(record, 34));
-    const mxArray* active = field_of(record, 11);
+    d.stride = first(field::border_stride);
+    const mxArray* active = field_of(record, field::active_params.number);
     d.a = active != nullptr ? static_cast<std::int64_t>(mxGetNumberOfElements(active)) : 0;
     return d;
 }

@@ -15,7 +15,7 @@
 // shapes, counts and host results are arbitrary.
 #pragma once
 
-#include "small_problem.h"
+#include "support/small_problem.h"
 
 #include <cstddef>
 #include <cstdint>

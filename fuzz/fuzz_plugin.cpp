@@ -105,18 +105,22 @@ bool truncated_numbers(const mxArray* argument, const mxArray* field) {
     return true;
 }
 
-const mxArray* record_field(const std::vector<const mxArray*>& inputs, int number) {
-    const std::size_t at = kind == Kind::torusmat ? 7 : 6;
-    const mxArray* record = inputs[at];
-    return number < mxGetNumberOfFields(record) ? mxGetFieldByNumber_730(record, 0, number) : nullptr;
+const mxArray* record_field(const std::vector<const mxArray*>& inputs, colljac::RecordField field) {
+    const mxArray* record = inputs[static_cast<std::size_t>(colljac_small::record_position(kind))];
+    return field.number < mxGetNumberOfFields(record) ? mxGetFieldByNumber_730(record, 0, field.number) : nullptr;
+}
+
+// The input the plug-in reads under that name (null if it reads none).
+const mxArray* input_named(const std::vector<const mxArray*>& inputs, const char* input) {
+    const int at = colljac_tools::input_position(kind, input);
+    return at >= 0 && static_cast<std::size_t>(at) < inputs.size() ? inputs[static_cast<std::size_t>(at)] : nullptr;
 }
 
 // The arguments the call contract fixes for each host function.
 void check_arguments(const std::string& function, int nrhs, mxArray* const prhs[]) {
     const std::vector<const mxArray*>& in = *session.inputs;
-    const bool torus = kind == Kind::torusmat;
-    const mxArray* param_list = in[torus ? 8 : 7];
-    const mxArray* jacobian_ref = in[torus ? 9 : 8];
+    const mxArray* param_list = input_named(in, "param_list");
+    const mxArray* jacobian_ref = input_named(in, "jacobian_ref");
     auto wrong = [&](const char* what) {
         finding("host function \"%s\" received %s (%d arguments)", function.c_str(), what, nrhs);
     };
@@ -124,7 +128,7 @@ void check_arguments(const std::string& function, int nrhs, mxArray* const prhs[
     if (static_cast<std::int64_t>(doubles_of(prhs[2]).size()) != session.dims.n || mxGetN(prhs[2]) != 1)
         wrong("a state that is not a column of dim doubles");
     if (function == "feval") {
-        const std::vector<double> params = doubles_of(in[2]);
+        const std::vector<double> params = doubles_of(input_named(in, "param_values"));
         if (static_cast<std::size_t>(nrhs) != 3 + params.size()) wrong("not 3 + K arguments");
         const std::vector<double> time = doubles_of(prhs[1]);
         if (time.size() != 1 || time[0] != 0.0) wrong("a time that is not the scalar 0");
@@ -136,11 +140,11 @@ void check_arguments(const std::string& function, int nrhs, mxArray* const prhs[
     }
     const bool branch = function == "cjacbr";
     if (nrhs != (branch ? 6 : 5)) wrong("the wrong number of arguments");
-    const mxArray* reference = function == "cjac" ? jacobian_ref : in[10];
+    const mxArray* reference = function == "cjac" ? jacobian_ref : input_named(in, "param_jacobian_ref");
     if (prhs[1] != reference) wrong("another jacobian_ref or param_jacobian_ref than the call's");
     if (prhs[3] != param_list) wrong("another param_list than the call's");
-    if (!truncated_numbers(prhs[4], record_field(in, 11))) wrong("an active column unlike active_params truncated");
-    if (branch && !truncated_numbers(prhs[5], record_field(in, 86)))
+    if (!truncated_numbers(prhs[4], record_field(in, colljac::field::active_params))) wrong("an active column unlike active_params truncated");
+    if (branch && !truncated_numbers(prhs[5], record_field(in, colljac::field::branch_params)))
         wrong("a branch column unlike branch_params truncated");
 }
 

@@ -11,7 +11,7 @@
 //   --warmup=N          calls before the first memory sample (default 2000)
 //   --rss-bound-kib=K   allowed growth of VmRSS in KiB; 0 turns the check off
 //                       (default 1024)
-#include "small_problem.h"
+#include "support/small_problem.h"
 
 #include <gtest/gtest.h>
 
@@ -60,7 +60,7 @@ class Soak : public ::testing::TestWithParam<Kind> {};
 TEST_P(Soak, ManyCallsKeepMemoryFlat) {
     const Kind kind = GetParam();
     const std::string path = plugin_path(kind);
-    if (!std::ifstream(path).good()) GTEST_SKIP() << path << " is not built";
+    ASSERT_TRUE(std::ifstream(path).good()) << path << " is not built";
 
     colljac_small::register_host_functions();
     // Three intervals of two points in two dimensions: shared mesh points,
@@ -116,7 +116,7 @@ TEST_P(Soak, ManyCallsKeepMemoryFlat) {
         RecordProperty("rss_baseline_kib", std::to_string(baseline_kib));
         RecordProperty("rss_growth_kib", std::to_string(growth));
         std::printf("%s: %ld calls, VmRSS %ld KiB after %ld calls, growth %ld KiB\n",
-                    colljac_small::name(kind), o.iterations + 1, baseline_kib, o.warmup, growth);
+                    colljac_small::name(kind).c_str(), o.iterations + 1, baseline_kib, o.warmup, growth);
         if (o.rss_bound_kib > 0) {
             EXPECT_LE(growth, o.rss_bound_kib)
                 << "resident memory grew by " << growth << " KiB over " << (o.iterations - o.warmup)
@@ -127,7 +127,7 @@ TEST_P(Soak, ManyCallsKeepMemoryFlat) {
 
 INSTANTIATE_TEST_SUITE_P(AllPlugins, Soak, ::testing::ValuesIn(colljac_small::all_kinds()),
                          [](const ::testing::TestParamInfo<Kind>& info) {
-                             return std::string(colljac_small::name(info.param));
+                             return colljac_small::name(info.param);
                          });
 
 bool parse_option(const char* argument, const char* name, long& value) {

@@ -81,7 +81,7 @@ TEST(Batch, MatchesPerPointCallsBitForBit) {
         {4, 3, 1, 0, 0},
     };
     for (Kind kind : all_kinds()) {
-        ASSERT_TRUE(built(kind)) << name(kind);
+        COLLJAC_REQUIRE_BUILT(kind);
         for (const Size& s : sizes) {
             if (kind == Kind::branchmat && s.a != 1) continue;
             SCOPED_TRACE(name(kind) + " n=" + std::to_string(s.n) + " N=" + std::to_string(s.N) +
@@ -128,7 +128,7 @@ TEST(Batch, MatchesPerPointCallsBitForBit) {
 TEST(Batch, OffUnlessAsked) {
     const Problem pr = make_problem({2, 3, 2, 1, 4}, 3);
     for (Kind kind : all_kinds()) {
-        ASSERT_TRUE(built(kind)) << name(kind);
+        COLLJAC_REQUIRE_BUILT(kind);
         SCOPED_TRACE(name(kind));
         HostModel model(nonlinear_system());
         HostFunctions functions(model);
@@ -169,7 +169,7 @@ TEST(Batch, BadOptionsAreRefusedByName) {
     };
     const Problem pr = make_problem({2, 2, 2, 1, 4}, 5);
     for (Kind kind : all_kinds()) {
-        ASSERT_TRUE(built(kind)) << name(kind);
+        COLLJAC_REQUIRE_BUILT(kind);
         for (const Case& c : cases) {
             SCOPED_TRACE(name(kind) + ": " + c.what);
             HostModel model(nonlinear_system());
@@ -188,7 +188,7 @@ TEST(Batch, BadOptionsAreRefusedByName) {
 TEST(Batch, ShortBatchResultsAreBadResults) {
     const Problem pr = make_problem({2, 3, 2, 1, 4}, 9);
     for (Kind kind : all_kinds()) {
-        ASSERT_TRUE(built(kind)) << name(kind);
+        COLLJAC_REQUIRE_BUILT(kind);
         for (BadResult bad : {BadResult::short_result, BadResult::sparse}) {
             SCOPED_TRACE(name(kind));
             HostModel model(nonlinear_system());

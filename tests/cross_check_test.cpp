@@ -64,7 +64,8 @@ TEST(CrossCheck, IntervalBlocksAreCyclematsInEveryPlugin) {
     const std::int64_t R = pr.R();
     const std::size_t G = pr.G();
     for (Kind kind : all_kinds()) {
-        if (kind == Kind::cyclemat || !built(kind)) continue;
+        if (kind == Kind::cyclemat) continue;
+        COLLJAC_REQUIRE_BUILT(kind);
         SCOPED_TRACE(name(kind));
         const Outcome other = run_plainly(pr, kind, host);
         ASSERT_TRUE(other.matrix) << other.error_id << ": " << other.error_message;

@@ -1,4 +1,6 @@
-// cyclemat: the cycle Jacobian, which every other plug-in builds on.
+// cyclemat: the cycle Jacobian, which every other plug-in builds on. Its
+// sweep of shapes, tiny and empty meshes, signed zeros and finite
+// differences are rows of the shared cases in variants_test.cpp.
 #include "support/fd.h"
 #include "support/host.h"
 #include "support/run.h"
@@ -12,44 +14,6 @@ namespace colljac_test {
 namespace {
 
 constexpr Kind cyclemat = Kind::cyclemat;
-
-class CyclematSweep : public ::testing::TestWithParam<std::tuple<int, int, int>> {};
-
-TEST_P(CyclematSweep, MatchesReferenceBitForBit) {
-    COLLJAC_REQUIRE_BUILT(cyclemat);
-    const auto [n, N, m] = GetParam();
-    for (int a : {0, 1, 2}) {
-        SCOPED_TRACE("a=" + std::to_string(a));
-        const Problem pr = make_problem({n, N, m, a, 4}, 100 * n + 10 * N + m);
-        HostModel host(nonlinear_system());
-        EXPECT_TRUE(runs_like_reference(pr, cyclemat, host));
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Shapes, CyclematSweep,
-                         ::testing::Combine(::testing::Values(1, 2, 3), ::testing::Values(1, 2, 5),
-                                            ::testing::Values(1, 2, 4)),
-                         [](const auto& info) {
-                             return "n" + std::to_string(std::get<0>(info.param)) + "_N" +
-                                    std::to_string(std::get<1>(info.param)) + "_m" +
-                                    std::to_string(std::get<2>(info.param));
-                         });
-
-TEST(Cyclemat, AgreesWithFiniteDifferencesOfTheCycleSystem) {
-    COLLJAC_REQUIRE_BUILT(cyclemat);
-    for (int a : {0, 1, 2}) {
-        SCOPED_TRACE("a=" + std::to_string(a));
-        const Problem pr = make_problem({3, 4, 3, a, 4}, 5);
-        HostModel host(nonlinear_system());
-        HostFunctions functions(host);
-        const Outcome o = run(cyclemat, Call(pr, cyclemat));
-        ASSERT_TRUE(o.ok) << o.error_id << ": " << o.error_message;
-        ASSERT_TRUE(o.matrix);
-        const standin::Sparse& s = *o.matrix;
-        const DenseMatrix got = to_dense(s.rows, s.columns, s.p, s.i, s.x);
-        EXPECT_LT(max_difference(got, cycle_fd(pr, host.system(), cyclemat)), 1e-6);
-    }
-}
 
 // a = 1: T is period_value and there are G + 2 columns; a != 1: T is
 // stored_period, period_value is not read at all, and there are G + a.
@@ -86,62 +50,6 @@ TEST(Cyclemat, ZeroPeriodGivesBareDerivativeBlocksAndAnEmptyParameterColumn) {
     }
 }
 
-// Injected values reach the matrix with the skip rules: +0 and -0 vanish
-// where a value is computed, NaN stays, structural entries stay whatever
-// their value.
-TEST(Cyclemat, SignedZerosAreSkippedAndNaNIsKept) {
-    COLLJAC_REQUIRE_BUILT(cyclemat);
-    for (int a : {1, 2}) {
-        SCOPED_TRACE("a=" + std::to_string(a));
-        Problem pr = make_problem({2, 2, 2, a, 4}, 21);
-        for (int g = 0; g < pr.G(); g += 3) pr.ref_derivative[g] = g % 2 ? -0.0 : 0.0;  // phase entries stay
-        HostModel host(nonlinear_system());
-        const double nan = std::nan("");
-        host.inject("cjac", 1, 3, nan);     // one NaN row of interval 0's block
-        host.inject("cjac", 2, 0, nan);     // and one of interval 1's
-        host.inject("feval", 0, 0, 0.0);    // period value -0
-        host.inject("feval", 3, 1, -0.0);   // period value +0
-        host.inject("feval", 2, 0, nan);    // NaN period value
-        host.inject("cjacp", 0, 1, 0.0);    // parameter values of both signs
-        host.inject("cjacp", 1, 0, -0.0);
-        host.inject("cjacp", 2, 1, nan);
-        EXPECT_TRUE(runs_like_reference(pr, cyclemat, host));
-
-        const Compressed e = reference(pr, cyclemat, host);
-        std::size_t nans = 0;
-        for (double v : e.x) nans += std::isnan(v);
-        EXPECT_GT(nans, 4u) << "the injected NaNs are in the reference";
-        EXPECT_LT(e.p.back(), static_cast<std::int64_t>(e.candidates));
-    }
-}
-
-// Problems so small that their entries exceed G*G: the capacity must be the
-// count of candidates, and the matrix must still be complete.
-TEST(Cyclemat, TinyProblemsGetTheCapacityTheyNeed) {
-    COLLJAC_REQUIRE_BUILT(cyclemat);
-    for (Shape shape : {Shape{1, 1, 1, 1, 4}, Shape{1, 2, 1, 1, 4}, Shape{2, 1, 1, 2, 4}, Shape{1, 1, 2, 1, 4}}) {
-        const Problem pr = make_problem(shape, 4);
-        HostModel host(nonlinear_system());
-        const Compressed e = reference(pr, cyclemat, host);
-        EXPECT_GT(e.candidates, static_cast<std::uint64_t>(pr.G()) * pr.G());
-        EXPECT_TRUE(runs_like_reference(pr, cyclemat, host)) << "n=" << shape.n << " N=" << shape.N << " m=" << shape.m;
-    }
-}
-
-// N = 0: one mesh point, no interval, no entry; the trailing columns exist
-// but are empty.
-TEST(Cyclemat, NoIntervalsGiveAnEmptyMatrixOfTheRightShape) {
-    COLLJAC_REQUIRE_BUILT(cyclemat);
-    for (int a : {0, 1, 2}) {
-        const Problem pr = make_problem({2, 0, 3, a, 4}, 2);
-        HostModel host(nonlinear_system());
-        EXPECT_TRUE(runs_like_reference(pr, cyclemat, host)) << "a=" << a;
-        HostFunctions functions(host);
-        run(cyclemat, Call(pr, cyclemat));
-        EXPECT_TRUE(functions.calls().empty());
-    }
-}
-
 // Inputs that look odd but are valid.
 TEST(Cyclemat, AcceptsValidVariationsOfTheInputs) {
     COLLJAC_REQUIRE_BUILT(cyclemat);
@@ -158,7 +66,7 @@ TEST(Cyclemat, AcceptsValidVariationsOfTheInputs) {
         SCOPED_TRACE("dim stored as 2.9");
         HostFunctions functions(host);
         Overrides o;
-        o.fields[field::dim] = [] { return standin::scalar(2.9); };
+        o.fields[field::dim.number] = [] { return standin::scalar(2.9); };
         const Outcome outcome = run(cyclemat, Call(base, cyclemat, o));
         EXPECT_TRUE(matches(outcome, expected));
         EXPECT_TRUE(clean(outcome));
@@ -167,8 +75,8 @@ TEST(Cyclemat, AcceptsValidVariationsOfTheInputs) {
         SCOPED_TRACE("counts stored as non-integers and row vectors");
         HostFunctions functions(host);
         Overrides o;
-        o.fields[field::mesh_intervals] = [] { return standin::matrix(1, 2, {3.7, 100.0}); };
-        o.fields[field::colloc_points] = [] { return standin::scalar(2.2); };
+        o.fields[field::mesh_intervals.number] = [] { return standin::matrix(1, 2, {3.7, 100.0}); };
+        o.fields[field::colloc_points.number] = [] { return standin::scalar(2.2); };
         const Outcome outcome = run(cyclemat, Call(base, cyclemat, o));
         EXPECT_TRUE(matches(outcome, expected));
         EXPECT_TRUE(clean(outcome));

@@ -21,11 +21,8 @@ const double nan_value = std::numeric_limits<double>::quiet_NaN();
 
 using KindSet = std::vector<Kind>;
 const KindSet every = all_kinds();
-const KindSet with_feval = {Kind::cyclemat, Kind::cyclemat_wide, Kind::foldmat, Kind::branchmat_full};
-const KindSet with_ref_derivative = {Kind::cyclemat, Kind::cyclemat_wide, Kind::branchmat_full};
-const KindSet with_phase_weights = {Kind::cyclemat, Kind::cyclemat_wide, Kind::foldmat, Kind::flipmat,
-                                    Kind::branchmat_full};
-const KindSet with_stride = {Kind::flipmat, Kind::branchmat};
+const KindSet with_feval = kinds_calling("feval");
+const KindSet with_stride = kinds_reading(field::border_stride);
 
 // The problem every case starts from: small, with shared columns, a = 1.
 Problem base_problem() { return make_problem({2, 2, 2, 1, 3}, 5); }
@@ -58,51 +55,38 @@ std::vector<std::pair<std::string, Maker>> wrong_classes() {
     };
 }
 
+// A record field and the plug-ins that read it in the base problem (a = 1),
+// from the plug-in table; `short_kinds` those that read it as a vector of a
+// length fixed by the sizes, which one value fewer must fail.
 struct FieldUse {
-    int number;
-    const char* name;
+    colljac::RecordField field;
     KindSet kinds;
-    // Values the plug-in reads from it (0: a count field, not a vector).
-    std::function<std::size_t(const Problem&, Kind)> length;
+    KindSet short_kinds;
 };
 
+// Values `kind` reads from a field it reads as doubles of a fixed length.
+std::size_t read_length(const Problem& p, Kind kind, colljac::RecordField f) {
+    const colljac_tools::Item* item = colljac_tools::field_item(kind, f);
+    return static_cast<std::size_t>(colljac_tools::extent(item->length, p.dims()).first);
+}
+
 std::vector<FieldUse> field_uses() {
-    auto G = [](const Problem& p) { return static_cast<std::size_t>(p.G()); };
-    auto count = [](const Problem&, Kind) { return std::size_t{0}; };
-    return {
-        {field::dim, "dim", every, count},
-        {field::active_params, "active_params", every, count},
-        {field::mesh_intervals, "mesh_intervals", every, count},
-        {field::colloc_points, "colloc_points", every, count},
-        {field::time_points, "time_points", every, count},
-        {field::coord_count, "coord_count", every, count},
-        {field::interval_widths, "interval_widths", every, [](const Problem& p, Kind) { return std::size_t(p.N); }},
-        {field::ref_derivative, "ref_derivative", with_ref_derivative, [G](const Problem& p, Kind) { return G(p); }},
-        {field::basis_values, "basis_values", every, count},
-        {field::basis_derivatives, "basis_derivatives", every, count},
-        {field::phase_weights, "phase_weights", with_phase_weights,
-         [](const Problem& p, Kind) { return std::size_t((p.m + 1) * p.n); }},
-        {field::border_stride, "border_stride", with_stride, count},
-        {field::flip_border_ref, "flip_border_ref", {Kind::flipmat}, [G](const Problem& p, Kind) { return G(p); }},
-        {field::branch_border_row, "branch_border_row", {Kind::branchmat, Kind::branchmat_full},
-         [G](const Problem& p, Kind k) { return k == Kind::branchmat ? G(p) : G(p) + 2; }},
-        {field::branch_border_row2, "branch_border_row2", {Kind::branchmat_full},
-         [G](const Problem& p, Kind) { return G(p) + 2; }},
-        {field::branch_border_column, "branch_border_column", {Kind::branchmat_full},
-         [G](const Problem& p, Kind) { return G(p) + 1; }},
-        {field::branch_params, "branch_params", {Kind::branchmat_full}, count},
-        {field::fold_border_row, "fold_border_row", {Kind::foldmat}, [G](const Problem& p, Kind) { return G(p) + 1; }},
-        {field::fold_border_column, "fold_border_column", {Kind::foldmat},
-         [G](const Problem& p, Kind) { return G(p) + 1; }},
-        {field::torus_border_column, "torus_border_column", {Kind::torusmat},
-         [G](const Problem& p, Kind) { return G(p) + p.R(); }},
-        {field::torus_border_column2, "torus_border_column2", {Kind::torusmat},
-         [G](const Problem& p, Kind) { return G(p) + p.R(); }},
-        {field::torus_border_row, "torus_border_row", {Kind::torusmat},
-         [G](const Problem& p, Kind) { return G(p) + p.R(); }},
-        {field::torus_border_row2, "torus_border_row2", {Kind::torusmat},
-         [G](const Problem& p, Kind) { return G(p) + p.R(); }},
-    };
+    const Problem base = base_problem();
+    std::vector<FieldUse> uses;
+    for (Kind kind : all_kinds()) {
+        for (const colljac_tools::Item& item : plugin_row(kind).items) {
+            if (item.source != colljac_tools::Source::field || !colljac_tools::read_for(item, base.a())) continue;
+            auto use = std::find_if(uses.begin(), uses.end(),
+                                    [&](const FieldUse& u) { return u.field.number == item.number; });
+            if (use == uses.end()) use = uses.insert(uses.end(), FieldUse{{item.number, item.name}, {}, {}});
+            use->kinds.push_back(kind);
+            const bool fixed_length = item.form == colljac_tools::Form::doubles &&
+                                      item.length != colljac_tools::Length::any &&
+                                      item.length != colljac_tools::Length::one;
+            if (fixed_length) use->short_kinds.push_back(kind);
+        }
+    }
+    return uses;
 }
 
 std::vector<Case> cases() {
@@ -124,36 +108,37 @@ std::vector<Case> cases() {
     add("record is a number", every, [](Kind, Problem&, Overrides& o) { o.record = scalar_maker(1.0); }, "notStruct",
         "ProblemRecord");
     add("record has no element", every,
-        [](Kind, Problem&, Overrides& o) { o.record = [] { return standin::structure_array(0, field::count); }; },
+        [](Kind, Problem&, Overrides& o) { o.record = [] { return standin::structure_array(0, field::record_field_count); }; },
         "notStruct", "ProblemRecord");
     add("record has too few fields", every, [](Kind, Problem&, Overrides& o) { o.record_fields = 12; },
         "missingField", "ProblemRecord");
 
     for (const FieldUse& f : field_uses()) {
-        const int number = f.number;
-        const std::string name = f.name;
+        const int number = f.field.number;
+        const std::string name = f.field.name;
         add(name + " unset", f.kinds, [number](Kind, Problem&, Overrides& o) { o.fields[number] = Maker(); },
             "missingField", name);
         add(name + " is a char array", f.kinds,
             [number](Kind, Problem&, Overrides& o) { o.fields[number] = [] { return standin::char_array("12"); }; },
             "wrongClass", name);
-        const auto length = f.length;
-        if (length(base_problem(), f.kinds.front()) > 0)
-            add(name + " one value short", f.kinds,
-                [number, length](Kind k, Problem& p, Overrides& o) {
-                    o.fields[number] = column_maker(std::vector<double>(length(p, k) - 1, 0.5));
+        if (!f.short_kinds.empty()) {
+            const colljac::RecordField which = f.field;
+            add(name + " one value short", f.short_kinds,
+                [number, which](Kind k, Problem& p, Overrides& o) {
+                    o.fields[number] = column_maker(std::vector<double>(read_length(p, k, which) - 1, 0.5));
                 },
                 "tooShort", name);
+        }
     }
     for (const auto& [label, maker] : wrong_classes()) {
         const Maker make = maker;
         add("interval_widths " + label, every,
-            [make](Kind, Problem&, Overrides& o) { o.fields[field::interval_widths] = make; }, "wrongClass",
+            [make](Kind, Problem&, Overrides& o) { o.fields[field::interval_widths.number] = make; }, "wrongClass",
             "interval_widths");
         add("state_values " + label, every,
             [make](Kind k, Problem&, Overrides& o) { o.inputs[layout(k).state_values] = make; }, "wrongClass",
             "state_values");
-        add("dim " + label, every, [make](Kind, Problem&, Overrides& o) { o.fields[field::dim] = make; },
+        add("dim " + label, every, [make](Kind, Problem&, Overrides& o) { o.fields[field::dim.number] = make; },
             "wrongClass", "dim");
     }
 
@@ -188,39 +173,38 @@ std::vector<Case> cases() {
 
     // Counts.
     struct CountCase {
-        int number;
-        const char* name;
+        colljac::RecordField field;
         KindSet kinds;
         std::vector<double> value;
         const char* what;
     };
     for (const CountCase& cc : std::vector<CountCase>{
-             {field::dim, "dim", every, {}, "empty"},
-             {field::dim, "dim", every, {nan_value}, "NaN"},
-             {field::dim, "dim", every, {inf}, "Inf"},
-             {field::dim, "dim", every, {-inf}, "-Inf"},
-             {field::dim, "dim", every, {-1.0}, "negative"},
-             {field::dim, "dim", every, {0.0}, "zero"},
-             {field::dim, "dim", every, {0.5}, "truncated to zero"},
-             {field::dim, "dim", every, {2147483648.0}, "beyond 2^31-1"},
-             {field::mesh_intervals, "mesh_intervals", every, {-1.0}, "negative"},
-             {field::mesh_intervals, "mesh_intervals", every, {nan_value}, "NaN"},
-             {field::mesh_intervals, "mesh_intervals", every, {}, "empty"},
-             {field::colloc_points, "colloc_points", every, {0.0}, "zero"},
-             {field::colloc_points, "colloc_points", every, {inf}, "Inf"},
-             {field::time_points, "time_points", every, {3e9}, "beyond 2^31-1"},
-             {field::time_points, "time_points", every, {-5.0}, "negative"},
-             {field::coord_count, "coord_count", every, {-inf}, "-Inf"},
-             {field::coord_count, "coord_count", every, {1e20}, "beyond 2^31-1"},
-             {field::border_stride, "border_stride", with_stride, {-1.0}, "negative"},
-             {field::border_stride, "border_stride", with_stride, {nan_value}, "NaN"},
-             {field::border_stride, "border_stride", with_stride, {}, "empty"},
+             {field::dim, every, {}, "empty"},
+             {field::dim, every, {nan_value}, "NaN"},
+             {field::dim, every, {inf}, "Inf"},
+             {field::dim, every, {-inf}, "-Inf"},
+             {field::dim, every, {-1.0}, "negative"},
+             {field::dim, every, {0.0}, "zero"},
+             {field::dim, every, {0.5}, "truncated to zero"},
+             {field::dim, every, {2147483648.0}, "beyond 2^31-1"},
+             {field::mesh_intervals, every, {-1.0}, "negative"},
+             {field::mesh_intervals, every, {nan_value}, "NaN"},
+             {field::mesh_intervals, every, {}, "empty"},
+             {field::colloc_points, every, {0.0}, "zero"},
+             {field::colloc_points, every, {inf}, "Inf"},
+             {field::time_points, every, {3e9}, "beyond 2^31-1"},
+             {field::time_points, every, {-5.0}, "negative"},
+             {field::coord_count, every, {-inf}, "-Inf"},
+             {field::coord_count, every, {1e20}, "beyond 2^31-1"},
+             {field::border_stride, with_stride, {-1.0}, "negative"},
+             {field::border_stride, with_stride, {nan_value}, "NaN"},
+             {field::border_stride, with_stride, {}, "empty"},
          }) {
-        const int number = cc.number;
+        const int number = cc.field.number;
         const std::vector<double> value = cc.value;
-        add(std::string(cc.name) + " " + cc.what, cc.kinds,
+        add(std::string(cc.field.name) + " " + cc.what, cc.kinds,
             [number, value](Kind, Problem&, Overrides& o) { o.fields[number] = column_maker(value); }, "badCount",
-            cc.name);
+            cc.field.name);
     }
 
     // Active parameter numbers.
@@ -234,23 +218,23 @@ std::vector<Case> cases() {
 
     // Sizes that do not agree.
     add("time_points not N*m+1", every,
-        [](Kind, Problem& p, Overrides& o) { o.fields[field::time_points] = scalar_maker(p.P() + 1); },
+        [](Kind, Problem& p, Overrides& o) { o.fields[field::time_points.number] = scalar_maker(p.P() + 1); },
         "sizeMismatch", "time_points");
     add("coord_count not P*n", every,
-        [](Kind, Problem& p, Overrides& o) { o.fields[field::coord_count] = scalar_maker(p.G() - 1); },
+        [](Kind, Problem& p, Overrides& o) { o.fields[field::coord_count.number] = scalar_maker(p.G() - 1); },
         "sizeMismatch", "coord_count");
     add("basis_values transposed", every,
         [](Kind, Problem& p, Overrides& o) {
             const std::vector<double> v = p.basis_values;
             const std::size_t m = p.m;
-            o.fields[field::basis_values] = [v, m] { return standin::matrix(m, m + 1, v); };
+            o.fields[field::basis_values.number] = [v, m] { return standin::matrix(m, m + 1, v); };
         },
         "badShape", "basis_values");
     add("basis_derivatives transposed", every,
         [](Kind, Problem& p, Overrides& o) {
             const std::vector<double> v = p.basis_derivatives;
             const std::size_t rows = p.m * p.n, columns = (p.m + 1) * p.n;
-            o.fields[field::basis_derivatives] = [v, rows, columns] { return standin::matrix(columns, rows, v); };
+            o.fields[field::basis_derivatives.number] = [v, rows, columns] { return standin::matrix(columns, rows, v); };
         },
         "badShape", "basis_derivatives");
 
@@ -286,18 +270,11 @@ std::vector<Case> cases() {
 
     // Host results that are not what the plug-in takes, at the first call of
     // each function the plug-in makes.
-    struct ResultCase {
-        const char* function;
-        KindSet kinds;
-    };
-    for (const ResultCase& rc : std::vector<ResultCase>{
-             {"feval", with_feval},
-             {"cjac", every},
-             {"cjacp", {Kind::cyclemat, Kind::cyclemat_wide}},
-             {"cjacbr", {Kind::branchmat_full}}}) {
+    for (const char* host_function : {"feval", "cjac", "cjacp", "cjacbr"}) {
         for (BadResult bad : {BadResult::short_result, BadResult::sparse}) {
-            const std::string function = rc.function;
-            c.push_back({function + (bad == BadResult::sparse ? " result sparse" : " result short"), rc.kinds,
+            const std::string function = host_function;
+            c.push_back({function + (bad == BadResult::sparse ? " result sparse" : " result short"),
+                         kinds_calling(function),
                          [function, bad](Kind k, Problem& p, Overrides&, HostFunctions& h) {
                              const std::vector<ExpectedCall> calls = expected_calls(p, k);
                              for (std::size_t n = 0; n < calls.size(); ++n)

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 namespace colljac_test {
 namespace {
 
@@ -10,9 +14,22 @@ TEST(Plugins, AllSevenAreBuilt) {
     for (Kind kind : all_kinds()) EXPECT_TRUE(built(kind)) << name(kind) << " missing at " << plugin_path(kind);
 }
 
+// The table and the build agree: every plug-in built is a row of the table
+// or one of those with another output, never both.
+TEST(Plugins, EveryBuiltPluginIsARowOrHasAnotherOutput) {
+    const std::vector<std::string> others = other_output_names();
+    for (const std::string& built_name : built_names()) {
+        const bool other = std::find(others.begin(), others.end(), built_name) != others.end();
+        bool row = false;
+        for (Kind kind : all_kinds()) row = row || name(kind) == built_name;
+        EXPECT_NE(row, other) << built_name << (row ? " is a row and has another output"
+                                                    : " is no row of the plug-in table");
+    }
+}
+
 TEST(Plugins, RequiredApiVersionIsTheHostsInterfaceRelease) {
     for (Kind kind : all_kinds()) {
-        if (!built(kind)) continue;
+        COLLJAC_REQUIRE_BUILT(kind);
         const auto version = plugin(kind).api_version();
         EXPECT_EQ(version.first, 131610u) << name(kind);
         EXPECT_EQ(version.second, 120586240u) << name(kind);

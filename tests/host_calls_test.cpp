@@ -114,7 +114,7 @@ TEST(HostCallCounts, PerPlugin) {
                             Counts{Kind::flipmat, 0, points, 0, 0}, Counts{Kind::torusmat, 0, 2 * points, 0, 0},
                             Counts{Kind::branchmat, 0, points, 0, 0},
                             Counts{Kind::branchmat_full, points, points, 0, points}}) {
-        if (!built(e.kind)) continue;
+        COLLJAC_REQUIRE_BUILT(e.kind);
         SCOPED_TRACE(name(e.kind));
         Problem pr = make_problem(shape, 3);
         if (e.kind == Kind::branchmat) pr.active_params = {1.0};
@@ -132,7 +132,7 @@ TEST(HostCallCounts, PerPlugin) {
 // Many parameter values: the "feval" list is sized from K.
 TEST(HostCallCounts, FevalTakesEveryParameterValue) {
     for (Kind kind : {Kind::cyclemat, Kind::foldmat, Kind::branchmat_full}) {
-        if (!built(kind)) continue;
+        COLLJAC_REQUIRE_BUILT(kind);
         SCOPED_TRACE(name(kind));
         Problem pr = make_problem({1, 1, 1, 1, 4}, 3);
         pr.params.resize(1200);

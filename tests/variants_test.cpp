@@ -1,6 +1,6 @@
-// The six plug-ins built on the cycle core, each against the reference over
-// the same sweep of shapes, plus the points where each departs from the
-// cycle matrix.
+// Every plug-in of the table against the reference over the same sweep of
+// shapes and the same edge cases, plus the points where each departs from
+// the cycle matrix (cyclemat's own cases are in cyclemat_test.cpp).
 #include "support/fd.h"
 #include "support/host.h"
 #include "support/run.h"
@@ -16,8 +16,7 @@
 namespace colljac_test {
 namespace {
 
-const std::vector<Kind> variants = {Kind::cyclemat_wide, Kind::foldmat,   Kind::flipmat,
-                                    Kind::torusmat,      Kind::branchmat, Kind::branchmat_full};
+const std::vector<Kind>& variants = all_kinds();
 
 // The active-parameter counts a plug-in is called with.
 std::vector<int> active_counts(Kind kind) {
@@ -47,40 +46,66 @@ INSTANTIATE_TEST_SUITE_P(Shapes, VariantSweep,
                                     std::to_string(std::get<3>(info.param));
                          });
 
-// N = 0: no interval is walked, no host function is called, and only the
-// trailing columns that do not depend on the mesh hold entries.
+// N = 0: one mesh point, no interval is walked, no host function is
+// called, and only the trailing columns that do not depend on the mesh hold
+// entries (cyclemat's exist but are empty).
 TEST(Variants, NoIntervalsLeaveOnlyTheMeshFreeTrailingEntries) {
+    struct Empty {
+        Shape shape;
+        unsigned seed;
+    };
+    const std::vector<Empty> empties = {{{2, 0, 2, 1, 4}, 6}, {{2, 0, 3, 0, 4}, 2}, {{2, 0, 3, 1, 4}, 2},
+                                        {{2, 0, 3, 2, 4}, 2}};
     for (Kind kind : variants) {
-        if (!built(kind)) continue;
-        SCOPED_TRACE(name(kind));
-        const Problem pr = make_problem({2, 0, 2, 1, 4}, 6);
-        HostModel host(nonlinear_system());
-        EXPECT_TRUE(runs_like_reference(pr, kind, host));
-        HostFunctions functions(host);
-        run(kind, Call(pr, kind));
-        EXPECT_TRUE(functions.calls().empty());
+        COLLJAC_REQUIRE_BUILT(kind);
+        for (const Empty& e : empties) {
+            SCOPED_TRACE(name(kind) + " m=" + std::to_string(e.shape.m) + " a=" + std::to_string(e.shape.a));
+            const Problem pr = make_problem(e.shape, e.seed);
+            HostModel host(nonlinear_system());
+            EXPECT_TRUE(runs_like_reference(pr, kind, host));
+            HostFunctions functions(host);
+            run(kind, Call(pr, kind));
+            EXPECT_TRUE(functions.calls().empty());
+        }
     }
 }
 
 // Problems so small that the entries exceed G*G (and, for torusmat, are
-// within its larger order squared): the capacity is the count of candidates.
+// within its larger order squared): the capacity is the count of candidates,
+// and the matrix is still complete.
 TEST(Variants, TinyProblemsGetTheCapacityTheyNeed) {
+    struct Tiny {
+        Shape shape;
+        unsigned seed;
+        bool beyond_square;  // the candidates exceed G*G for every plug-in
+    };
+    const std::vector<Tiny> tinies = {
+        {{1, 1, 1, 1, 4}, 12, false}, {{1, 2, 1, 1, 4}, 12, false}, {{1, 5, 1, 1, 4}, 12, false},
+        {{4, 1, 1, 1, 4}, 12, false}, {{1, 1, 1, 1, 4}, 4, true},   {{1, 2, 1, 1, 4}, 4, true},
+        {{2, 1, 1, 2, 4}, 4, true},   {{1, 1, 2, 1, 4}, 4, true}};
     for (Kind kind : variants) {
-        if (!built(kind)) continue;
-        SCOPED_TRACE(name(kind));
-        for (Shape shape : {Shape{1, 1, 1, 1, 4}, Shape{1, 2, 1, 1, 4}, Shape{1, 5, 1, 1, 4}, Shape{4, 1, 1, 1, 4}}) {
-            const Problem pr = make_problem(shape, 12);
+        COLLJAC_REQUIRE_BUILT(kind);
+        for (const Tiny& t : tinies) {
+            SCOPED_TRACE(name(kind) + " n=" + std::to_string(t.shape.n) + " N=" + std::to_string(t.shape.N) +
+                         " m=" + std::to_string(t.shape.m) + " a=" + std::to_string(t.shape.a));
+            const Problem pr = make_problem(t.shape, t.seed);
             HostModel host(nonlinear_system());
-            EXPECT_TRUE(runs_like_reference(pr, kind, host)) << "n=" << shape.n << " N=" << shape.N;
+            if (t.beyond_square) {
+                const Compressed e = reference(pr, kind, host);
+                EXPECT_GT(e.candidates, static_cast<std::uint64_t>(pr.G()) * pr.G());
+            }
+            EXPECT_TRUE(runs_like_reference(pr, kind, host));
         }
     }
 }
 
 // The same zero and NaN injections in every plug-in: computed values that
-// are zero vanish, NaN stays, structural entries stay.
+// are +0 or -0 vanish, NaN stays, structural entries stay whatever their
+// value. Two sets: zeros and NaN in every bordering vector and host result,
+// and zeros and NaN in the host results of the cycle's columns alone.
 TEST(Variants, SignedZerosAreSkippedAndNaNIsKept) {
     for (Kind kind : variants) {
-        if (!built(kind)) continue;
+        COLLJAC_REQUIRE_BUILT(kind);
         SCOPED_TRACE(name(kind));
         Problem pr = make_problem({2, 2, 2, 1, 4}, 31);
         // Zeros in every bordering vector: kept where structural, skipped in
@@ -106,25 +131,54 @@ TEST(Variants, SignedZerosAreSkippedAndNaNIsKept) {
         host.inject("cjacbr", 1, 1, -0.0);
         host.inject("cjacbr", 3, 0, nan);
         EXPECT_TRUE(runs_like_reference(pr, kind, host));
+
+        for (int a : {1, 2}) {
+            SCOPED_TRACE("cycle's host results, a=" + std::to_string(a));
+            Problem cycle = make_problem({2, 2, 2, a, 4}, 21);
+            for (int g = 0; g < cycle.G(); g += 3) cycle.ref_derivative[g] = g % 2 ? -0.0 : 0.0;  // phase entries stay
+            HostModel results(nonlinear_system());
+            results.inject("cjac", 1, 3, nan);     // one NaN row of interval 0's block
+            results.inject("cjac", 2, 0, nan);     // and one of interval 1's
+            results.inject("feval", 0, 0, 0.0);    // period value -0
+            results.inject("feval", 3, 1, -0.0);   // period value +0
+            results.inject("feval", 2, 0, nan);    // NaN period value
+            results.inject("cjacp", 0, 1, 0.0);    // parameter values of both signs
+            results.inject("cjacp", 1, 0, -0.0);
+            results.inject("cjacp", 2, 1, nan);
+            EXPECT_TRUE(runs_like_reference(cycle, kind, results));
+
+            const Compressed e = reference(cycle, kind, results);
+            std::size_t nans = 0;
+            for (double v : e.x) nans += std::isnan(v);
+            EXPECT_GT(nans, 4u) << "the injected NaNs are in the reference";
+            // The zeros land in computed entries where the matrix has the
+            // cycle's period and parameter columns.
+            if (calls(kind, "cjacp") || calls(kind, "cjacbr"))
+                EXPECT_LT(e.p.back(), static_cast<std::int64_t>(e.candidates)) << "no injected zero was skipped";
+        }
     }
 }
 
 // Inputs that play no part in a plug-in's matrix: changing them changes
-// nothing (the reference ignores them, so a match shows it).
+// nothing (the reference ignores them, so a match shows it). What a plug-in
+// does not read is taken from the plug-in table.
 TEST(Variants, IgnoreWhatTheyDoNotRead) {
     for (Kind kind : variants) {
-        if (!built(kind)) continue;
+        COLLJAC_REQUIRE_BUILT(kind);
         SCOPED_TRACE(name(kind));
         Problem pr = make_problem({2, 3, 2, kind == Kind::branchmat ? 1 : 2, 4}, 41);
         HostModel host(nonlinear_system());
         const Compressed expected = reference(pr, kind, host);
-        pr.stored_period = -123.0;
-        if (kind != Kind::cyclemat_wide && kind != Kind::branchmat_full) {
+        auto unread = [&](colljac::RecordField f) {
+            const colljac_tools::Item* item = colljac_tools::field_item(kind, f);
+            return item == nullptr || !colljac_tools::read_for(*item, pr.a());
+        };
+        if (unread(field::stored_period)) pr.stored_period = -123.0;
+        if (unread(field::ref_derivative))
             for (double& v : pr.ref_derivative) v = 1e6;
-            if (kind != Kind::foldmat && kind != Kind::flipmat)
-                for (double& v : pr.phase_weights) v = -1e6;
-        }
-        pr.border_stride = kind == Kind::flipmat || kind == Kind::branchmat ? pr.border_stride : -5;
+        if (unread(field::phase_weights))
+            for (double& v : pr.phase_weights) v = -1e6;
+        if (unread(field::border_stride)) pr.border_stride = -5;
         HostModel same(nonlinear_system());
         HostFunctions functions(same);
         const Outcome o = run(kind, Call(pr, kind));
@@ -137,7 +191,7 @@ TEST(Variants, IgnoreWhatTheyDoNotRead) {
 // stays within the vector, smaller or larger than m*n, or zero.
 TEST(Variants, StridedBorderingColumnsTakeAnyStrideThatFits) {
     for (Kind kind : {Kind::flipmat, Kind::branchmat}) {
-        if (!built(kind)) continue;
+        COLLJAC_REQUIRE_BUILT(kind);
         SCOPED_TRACE(name(kind));
         for (int stride : {0, 1, 4, 6, 9}) {  // m*n = 4
             Problem pr = make_problem({2, 3, 2, 1, 4}, 50 + stride);
@@ -174,14 +228,21 @@ TEST(Variants, BranchmatWithOtherThanOneActiveParameter) {
     }
 }
 
-// The cycle-system columns of cyclemat_wide and branchmat_full are
-// derivatives of the cycle system.
+// The cycle-system columns of cyclemat, cyclemat_wide and branchmat_full
+// are derivatives of the cycle system.
 TEST(Variants, CycleColumnsAgreeWithFiniteDifferences) {
-    for (Kind kind : {Kind::cyclemat_wide, Kind::branchmat_full}) {
-        if (!built(kind)) continue;
-        for (int a : {0, 1, 3}) {
-            SCOPED_TRACE(name(kind) + " a=" + std::to_string(a));
-            const Problem pr = make_problem({3, 3, 3, a, 4}, 70 + a);
+    struct Point {
+        Shape shape;
+        unsigned seed;
+    };
+    std::vector<Point> points;
+    for (int a : {0, 1, 3}) points.push_back({{3, 3, 3, a, 4}, 70u + a});
+    for (int a : {0, 1, 2}) points.push_back({{3, 4, 3, a, 4}, 5});
+    for (Kind kind : {Kind::cyclemat, Kind::cyclemat_wide, Kind::branchmat_full}) {
+        COLLJAC_REQUIRE_BUILT(kind);
+        for (const Point& point : points) {
+            SCOPED_TRACE(name(kind) + " N=" + std::to_string(point.shape.N) + " a=" + std::to_string(point.shape.a));
+            const Problem pr = make_problem(point.shape, point.seed);
             HostModel host(nonlinear_system());
             HostFunctions functions(host);
             const Outcome o = run(kind, Call(pr, kind));
@@ -201,7 +262,7 @@ TEST(Variants, CycleColumnsAgreeWithFiniteDifferences) {
 // signed zeros and an extra non-zero in D, and equal widths in a row.
 TEST(Variants, LargeStatesMatchReferenceBitForBit) {
     for (Kind kind : all_kinds()) {
-        if (!built(kind)) continue;
+        COLLJAC_REQUIRE_BUILT(kind);
         for (const auto& [n, m] : {std::pair{4, 1}, {4, 3}, {6, 3}, {30, 3}}) {
             SCOPED_TRACE(name(kind) + " n=" + std::to_string(n) + " m=" + std::to_string(m));
             const int a = kind == Kind::branchmat ? 1 : 2;

@@ -2,21 +2,15 @@
 
 #include "reference/reference.h"
 
+#include <algorithm>
+
 namespace colljac_test {
 
 Layout layout(Kind kind) {
-    Layout l;
-    if (kind == Kind::torusmat) {
-        l.torus_coefficient = 4;
-        l.record = 7;
-        l.param_list = 8;
-        l.jacobian_ref = 9;
-        l.param_jacobian_ref = -1;
-    }
-    return l;
+    auto at = [kind](const char* input) { return input_position(kind, input); };
+    return {at("state_values"), at("param_values"), at("period_value"), at("torus_coefficient"),
+            record_position(kind), at("param_list"), at("jacobian_ref"), at("param_jacobian_ref")};
 }
-
-standin::ArrayPtr column_of(const std::vector<double>& values) { return standin::column(values); }
 
 namespace {
 
@@ -25,11 +19,11 @@ namespace {
 standin::ArrayPtr record(const Problem& pr, const Overrides& o) {
     if (o.record) return o.record();
     std::map<int, Maker> fields;
-    auto put = [&](int number, std::vector<double> values) {
-        fields[number] = [values] { return standin::column(values); };
+    auto put = [&](colljac::RecordField f, std::vector<double> values) {
+        fields[f.number] = [values] { return standin::column(values); };
     };
-    auto put_scalar = [&](int number, double value) {
-        fields[number] = [value] { return standin::scalar(value); };
+    auto put_scalar = [&](colljac::RecordField f, double value) {
+        fields[f.number] = [value] { return standin::scalar(value); };
     };
     put_scalar(field::dim, pr.n);
     put(field::active_params, pr.active_params);
@@ -42,14 +36,14 @@ standin::ArrayPtr record(const Problem& pr, const Overrides& o) {
     {
         const std::vector<double> v = pr.basis_values;
         const std::size_t m = pr.m;
-        fields[field::basis_values] = [v, m] { return standin::matrix(m + 1, m, v); };
+        fields[field::basis_values.number] = [v, m] { return standin::matrix(m + 1, m, v); };
     }
     put_scalar(field::stored_period, pr.stored_period);
     put_scalar(field::border_stride, pr.border_stride);
     {
         const std::vector<double> v = pr.basis_derivatives;
         const std::size_t rows = pr.m * pr.n, columns = (pr.m + 1) * pr.n;
-        fields[field::basis_derivatives] = [v, rows, columns] { return standin::matrix(rows, columns, v); };
+        fields[field::basis_derivatives.number] = [v, rows, columns] { return standin::matrix(rows, columns, v); };
     }
     put(field::phase_weights, pr.phase_weights);
     put(field::flip_border_column, pr.flip_border_column);
@@ -64,8 +58,9 @@ standin::ArrayPtr record(const Problem& pr, const Overrides& o) {
     put(field::torus_border_row, pr.torus_border_row);
     put(field::torus_border_row2, pr.torus_border_row2);
     put(field::branch_params, pr.branch_params);
-    // Field 22 is read by no plug-in; a character array there shows a misread.
-    fields[22] = [] { return standin::char_array("unused"); };
+    // A field no plug-in reads holds a character array: a misread shows.
+    constexpr int unread_field = 22;
+    fields[unread_field] = [] { return standin::char_array("unused"); };
     for (const auto& [number, maker] : o.fields) fields[number] = maker;
 
     standin::ArrayPtr s = standin::structure(o.record_fields);
@@ -81,15 +76,16 @@ Call::Call(const Problem& pr, Kind kind, const Overrides& o) : outputs_(o.output
     const int count = o.input_count.value_or(input_count(kind));
     // Positions no plug-in of this kind reads hold a character array.
     std::map<int, Maker> inputs;
-    for (int position = 0; position < 11; ++position)
+    int positions = 0;
+    for (Kind k : all_kinds()) positions = std::max(positions, input_count(k));
+    for (int position = 0; position < positions; ++position)
         inputs[position] = [] { return standin::char_array("unused"); };
     inputs[0] = [] { return standin::opaque(system_ref_name); };
     {
         const std::vector<double> state = pr.state;
         inputs[l.state_values] = [state] { return standin::column(state); };
     }
-    if (kind == Kind::cyclemat || kind == Kind::cyclemat_wide || kind == Kind::foldmat ||
-        kind == Kind::branchmat_full) {
+    if (l.param_values >= 0) {
         const std::vector<double> params = pr.params;
         inputs[l.param_values] = [params] { return standin::column(params); };
     }

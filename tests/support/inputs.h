@@ -18,27 +18,28 @@ namespace colljac_test {
 using Maker = std::function<standin::ArrayPtr()>;
 
 struct Overrides {
-    // Replace a record field; an empty Maker leaves the field unset.
+    // Replace a record field (by field number); an empty Maker leaves it unset.
     std::map<int, Maker> fields;
     // Replace an input by position; an empty Maker passes a null input.
     std::map<int, Maker> inputs;
     // Replace the whole record (then `fields` and `record_fields` are ignored).
     Maker record;
-    int record_fields = field::count;
+    int record_fields = field::record_field_count;
     std::optional<int> input_count;  // default: what the plug-in reads
     int outputs = 1;
 };
 
-// Where each plug-in takes its inputs.
+// Where each plug-in takes its inputs, from the plug-in table; -1 for an
+// input it does not read.
 struct Layout {
-    int state_values = 1;
-    int param_values = 2;
-    int period_value = 3;
-    int torus_coefficient = -1;
-    int record = 6;
-    int param_list = 7;
-    int jacobian_ref = 8;
-    int param_jacobian_ref = 10;
+    int state_values;
+    int param_values;
+    int period_value;
+    int torus_coefficient;
+    int record;
+    int param_list;
+    int jacobian_ref;
+    int param_jacobian_ref;
 };
 Layout layout(Kind kind);
 
@@ -52,7 +53,5 @@ private:
     std::vector<standin::ArrayPtr> arrays_;
     int outputs_ = 1;
 };
-
-standin::ArrayPtr column_of(const std::vector<double>& values);
 
 }  // namespace colljac_test

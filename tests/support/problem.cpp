@@ -9,38 +9,6 @@
 
 namespace colljac_test {
 
-const std::vector<Kind>& all_kinds() {
-    static const std::vector<Kind> kinds = {Kind::cyclemat, Kind::cyclemat_wide, Kind::foldmat, Kind::flipmat,
-                                            Kind::torusmat, Kind::branchmat, Kind::branchmat_full};
-    return kinds;
-}
-
-std::string name(Kind kind) {
-    switch (kind) {
-        case Kind::cyclemat: return "cyclemat";
-        case Kind::cyclemat_wide: return "cyclemat_wide";
-        case Kind::foldmat: return "foldmat";
-        case Kind::flipmat: return "flipmat";
-        case Kind::torusmat: return "torusmat";
-        case Kind::branchmat: return "branchmat";
-        case Kind::branchmat_full: return "branchmat_full";
-    }
-    return "?";
-}
-
-int input_count(Kind kind) {
-    switch (kind) {
-        case Kind::cyclemat:
-        case Kind::cyclemat_wide:
-        case Kind::branchmat_full: return 11;
-        case Kind::foldmat:
-        case Kind::flipmat:
-        case Kind::branchmat: return 9;
-        case Kind::torusmat: return 10;
-    }
-    return 0;
-}
-
 std::int32_t truncate(double value) { return static_cast<std::int32_t>(std::trunc(value)); }
 
 Problem make_problem(const Shape& shape, unsigned seed) {
@@ -88,8 +56,8 @@ Problem make_problem(const Shape& shape, unsigned seed) {
     const int strided = p.N * stride + p.n;
     p.flip_border_column = values(strided);
     p.flip_border_ref = values(G);
-    // branchmat reads N*stride + n values of field 57 and G of field 58;
-    // branchmat_full reads G + 1 and G + 2.
+    // branchmat reads N*stride + n values of branch_border_column and G of
+    // branch_border_row; branchmat_full reads G + 1 and G + 2.
     p.branch_border_column = values(std::max(strided, G + 1));
     p.branch_border_row = values(G + 2);
     p.branch_border_row2 = values(G + 2);

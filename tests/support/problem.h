@@ -4,50 +4,26 @@
 // builder turns it into host arrays.
 #pragma once
 
+#include "support/plugins.h"
+
 #include <cstdint>
-#include <ostream>
 #include <string>
 #include <vector>
 
 namespace colljac_test {
 
-enum class Kind { cyclemat, cyclemat_wide, foldmat, flipmat, torusmat, branchmat, branchmat_full };
-
-const std::vector<Kind>& all_kinds();
-std::string name(Kind kind);
-inline void PrintTo(Kind kind, std::ostream* out) { *out << name(kind); }
-// Number of inputs the plug-in reads.
-int input_count(Kind kind);
-
-// Record field numbers.
-namespace field {
-constexpr int dim = 10;
-constexpr int active_params = 11;
-constexpr int mesh_intervals = 13;
-constexpr int colloc_points = 14;
-constexpr int time_points = 17;
-constexpr int coord_count = 18;
-constexpr int interval_widths = 24;
-constexpr int ref_derivative = 25;
-constexpr int basis_values = 29;
-constexpr int stored_period = 31;
-constexpr int border_stride = 34;
-constexpr int basis_derivatives = 39;
-constexpr int phase_weights = 41;
-constexpr int flip_border_column = 42;
-constexpr int flip_border_ref = 43;
-constexpr int branch_border_column = 57;
-constexpr int branch_border_row = 58;
-constexpr int branch_border_row2 = 59;
-constexpr int fold_border_row = 60;
-constexpr int fold_border_column = 61;
-constexpr int torus_border_column = 65;
-constexpr int torus_border_column2 = 66;
-constexpr int torus_border_row = 67;
-constexpr int torus_border_row2 = 68;
-constexpr int branch_params = 86;
-constexpr int count = 87;  // fields of the record built by default
-}  // namespace field
+// The plug-in table (plugins.h) under the tests' names.
+using colljac_tools::all_kinds;
+using colljac_tools::calls;
+using colljac_tools::input_count;
+using colljac_tools::input_position;
+using colljac_tools::Kind;
+using colljac_tools::kinds_calling;
+using colljac_tools::kinds_reading;
+using colljac_tools::name;
+using colljac_tools::plugin_row;
+using colljac_tools::record_position;
+namespace field = colljac::field;
 
 struct Problem {
     int n = 1;  // dim
@@ -69,7 +45,8 @@ struct Problem {
     double border_stride = 0;            // flipmat, branchmat
 
     // Bordering vectors. Sized for the plug-in that reads them (the two
-    // branch-point plug-ins read fields 57 and 58 with different layouts:
+    // branch-point plug-ins read branch_border_column and branch_border_row
+    // with different layouts:
     // make_problem sizes them for the larger of the two).
     std::vector<double> flip_border_column;
     std::vector<double> flip_border_ref;
@@ -89,6 +66,8 @@ struct Problem {
     int a() const { return static_cast<int>(active_params.size()); }
     int K() const { return static_cast<int>(params.size()); }
     int stride() const { return static_cast<int>(border_stride); }
+    // The sizes as the table's lengths and shapes take them.
+    colljac_tools::Dims dims() const { return colljac_tools::dims_of(n, N, m, a(), stride()); }
 };
 
 struct Shape {

@@ -2,6 +2,7 @@
 
 #include "support/host.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -12,9 +13,27 @@ namespace colljac_test {
 
 std::string plugin_path(Kind kind) { return std::string(COLLJAC_MEX_DIR) + "/" + name(kind) + ".mexa64"; }
 
+namespace {
+
+std::vector<std::string> split(const std::string& list) {
+    std::vector<std::string> names;
+    std::size_t start = 0;
+    while (start <= list.size()) {
+        const std::size_t end = std::min(list.find(',', start), list.size());
+        if (end > start) names.push_back(list.substr(start, end - start));
+        start = end + 1;
+    }
+    return names;
+}
+
+}  // namespace
+
+std::vector<std::string> built_names() { return split(COLLJAC_PLUGIN_NAMES); }
+std::vector<std::string> other_output_names() { return split(COLLJAC_OTHER_OUTPUT_NAMES); }
+
 bool built(Kind kind) {
-    const std::string names = std::string(",") + COLLJAC_PLUGIN_NAMES + ",";
-    if (names.find("," + name(kind) + ",") == std::string::npos) return false;
+    const std::vector<std::string> names = built_names();
+    if (std::find(names.begin(), names.end(), name(kind)) == names.end()) return false;
     return std::ifstream(plugin_path(kind)).good();
 }
 

@@ -11,18 +11,26 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace colljac_test {
 
-// Whether the build made this plug-in, and the loaded file.
+// Whether the build made this plug-in (it is one of the build's plug-ins and
+// its file is there), and the loaded file.
 bool built(Kind kind);
 const standin::Plugin& plugin(Kind kind);
 std::string plugin_path(Kind kind);
 
-#define COLLJAC_REQUIRE_BUILT(kind)                                                          \
-    do {                                                                                    \
-        if (!::colljac_test::built(kind)) GTEST_SKIP() << name(kind) << " is not built yet"; \
-    } while (0)
+// The build's plug-ins (COLLJAC_PLUGIN_NAMES), and those of them whose output
+// is not the matrix and so are no row of the table (COLLJAC_OTHER_OUTPUT).
+std::vector<std::string> built_names();
+std::vector<std::string> other_output_names();
+
+// Every row of the table is a plug-in of the build: one that is missing
+// fails the test that needs it, it is never skipped.
+#define COLLJAC_REQUIRE_BUILT(kind)                                                       \
+    ASSERT_TRUE(::colljac_test::built(kind)) << ::colljac_test::name(kind) << " is not built: no " \
+                                             << ::colljac_test::plugin_path(kind)
 
 struct Outcome {
     bool ok = false;
