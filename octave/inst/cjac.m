@@ -34,7 +34,6 @@ function J = cjac (system_ref, jacobian_ref, x, param_list, active)
 %
 % See also: cjacp, cjacbr, colljac_pointwise, colljac_check
 
-  [n, M] = size (x);
   if (isempty (jacobian_ref))
     if (~iscell (param_list))
       param_list = num2cell (param_list);
@@ -42,6 +41,7 @@ function J = cjac (system_ref, jacobian_ref, x, param_list, active)
     J = colljac_fd ('cjac', system_ref, x, param_list, []);
     return;
   end
+  [n, M] = size (x);
   try
     J = feval (jacobian_ref, 0, x, param_list{:});
   catch err

@@ -12,11 +12,11 @@ function Jb = cjacbr (system_ref, param_jacobian_ref, x, param_list, active, bra
 %
 % See also: cjacp, cjac, colljac_pointwise
 
-  [n, M] = size (x);
   if (isempty (param_jacobian_ref))
     Jb = colljac_param_columns ('cjacbr', system_ref, [], x, param_list, branch);
     return;
   end
+  [n, M] = size (x);
   try
     all_columns = feval (param_jacobian_ref, 0, x, param_list{:});
   catch err

@@ -19,11 +19,11 @@ function Jp = cjacp (system_ref, param_jacobian_ref, x, param_list, active)
 %
 % See also: cjac, cjacbr, colljac_pointwise
 
-  [n, M] = size (x);
   if (isempty (param_jacobian_ref))
     Jp = colljac_param_columns ('cjacp', system_ref, [], x, param_list, active);
     return;
   end
+  [n, M] = size (x);
   try
     all_columns = feval (param_jacobian_ref, 0, x, param_list{:});
   catch err
