@@ -4,7 +4,9 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
+#include <memory>
 #include <type_traits>
 
 static_assert(std::is_same_v<colljac::host::Index, mwIndex>, "host index type");
@@ -16,9 +18,13 @@ static_assert(std::is_same_v<colljac::host::Index, mwIndex>, "host index type");
 #define COLLJAC_COLUMN_STARTS mxGetJc
 #define COLLJAC_CREATE_DOUBLES mxCreateDoubleMatrix
 #define COLLJAC_CALL(nlhs, plhs, nrhs, prhs, name) mexCallMATLAB(nlhs, plhs, nrhs, prhs, name)
-// Octave hands back a function's undefined value (an anonymous function
-// whose expression yields none) as an array of no class.
-extern "C" int mxGetClassID(const mxArray* array);
+// Octave only: storage of a sparse array replaced by blocks from mxCalloc,
+// which the array then owns.
+extern "C" {
+void mxSetPr(mxArray* array, double* values);
+void mxSetIr(mxArray* array, mwIndex* rows);
+void mxSetNzmax(mxArray* array, mwSize capacity);
+}
 #else
 #define COLLJAC_FIELD_BY_NUMBER mxGetFieldByNumber_730
 #define COLLJAC_CREATE_SPARSE mxCreateSparse_730
@@ -77,11 +83,6 @@ std::size_t columns_of(const RawArray* a) { return COLLJAC_THROUGH_HOST(mxGetN(a
 std::size_t count_of(const RawArray* a) { return COLLJAC_THROUGH_HOST(mxGetNumberOfElements(a)); }
 double* doubles_of(const RawArray* a) { return COLLJAC_THROUGH_HOST(mxGetPr(a)); }
 int field_count_of(const RawArray* a) { return COLLJAC_THROUGH_HOST(mxGetNumberOfFields(a)); }
-#if defined(COLLJAC_HOST_OCTAVE)
-bool has_no_value(const RawArray* a) { return COLLJAC_THROUGH_HOST(mxGetClassID(a)) == 0; }  // mxUNKNOWN_CLASS
-#else
-bool has_no_value(const RawArray*) { return false; }
-#endif
 const char* field_name_of(const RawArray* a, int number) {
     return COLLJAC_THROUGH_HOST(mxGetFieldNameByNumber(a, number));
 }
@@ -106,6 +107,15 @@ RawArray* create_sparse(std::int64_t rows, std::int64_t columns, std::int64_t ca
 }
 Index* row_indices_of(RawArray* a) { return COLLJAC_THROUGH_HOST(COLLJAC_ROW_INDICES(a)); }
 Index* column_starts_of(RawArray* a) { return COLLJAC_THROUGH_HOST(COLLJAC_COLUMN_STARTS(a)); }
+#if defined(COLLJAC_HOST_OCTAVE)
+void attach_storage(RawArray* a, double* values, Index* rows, std::int64_t capacity) {
+    host_operation([&] {
+        mxSetPr(a, values);
+        mxSetIr(a, rows);
+        mxSetNzmax(a, static_cast<mwSize>(capacity));
+    });
+}
+#endif
 void* calloc_block(std::size_t count, std::size_t element_size) {
     return COLLJAC_THROUGH_HOST(mxCalloc(count, element_size));
 }
@@ -133,7 +143,7 @@ void call_named(RawArray** result, int count, RawArray** arguments, const char* 
 #pragma GCC poison mxIsStruct mxGetNumberOfFields mxCalloc mxFree mxDestroyArray mexErrMsgIdAndTxt
 #pragma GCC poison mxGetFieldByNumber mxCreateSparse mxGetIr mxGetJc mxCreateDoubleMatrix mexCallMATLAB
 #pragma GCC poison mxGetFieldByNumber_730 mxCreateSparse_730 mxGetIr_730 mxGetJc_730
-#pragma GCC poison mxCreateDoubleMatrix_730 mexCallMATLABWithObject mxGetClassID
+#pragma GCC poison mxCreateDoubleMatrix_730 mexCallMATLABWithObject mxSetPr mxSetIr mxSetNzmax
 #pragma GCC poison mxGetFieldNameByNumber mxIsLogical mxGetData
 #pragma GCC poison mxGetPi
 
@@ -162,7 +172,6 @@ bool Array::is_real_dense_double() const {
 
 const char* Array::describe() const {
     if (!array_) return "missing";
-    if (has_no_value(array_)) return "nothing";
     if (host::is_struct(array_)) return "a structure";
     if (is_double(array_)) {
         if (is_sparse(array_)) return "a sparse double array";
@@ -241,9 +250,41 @@ SparseOutput::SparseOutput(std::int64_t rows, std::int64_t columns, std::int64_t
              "the matrix (%lld x %lld with up to %lld entries) is beyond the host's index range",
              static_cast<long long>(rows), static_cast<long long>(columns),
              static_cast<long long>(capacity));
+#if defined(COLLJAC_HOST_OCTAVE)
+    // Octave allocates a sparse array's storage inside mxCreateSparse and
+    // loses what it has allocated when part of it fails, for the rest of the
+    // session. So: an array with room for one entry, then its storage from
+    // mxCalloc, which Octave reclaims at its error like every block of the
+    // call. A trial allocation of the same size first makes a capacity the
+    // process cannot hold this plug-in's outOfMemory, not Octave's error.
+    if (capacity > 1) {
+        const auto count = static_cast<std::size_t>(capacity);
+        std::unique_ptr<void, void (*)(void*)> trial_values(std::malloc(count * sizeof(double)), std::free);
+        std::unique_ptr<void, void (*)(void*)> trial_rows(std::malloc(count * sizeof(Index)), std::free);
+        if (!trial_values || !trial_rows)
+            fail("outOfMemory", "the host could not hold the output matrix's %lld entries",
+                 static_cast<long long>(capacity));
+    }
+    RawArray* array = create_sparse(rows, columns, capacity > 1 ? 1 : capacity);
+    if (!array) fail("outOfMemory", "the host could not create the output matrix");
+    array_ = OwnedArray(array);
+    if (capacity > 1) {
+        Scratch<double> values(capacity);
+        Scratch<Index> row_indices(capacity);
+        double* old_values = doubles_of(array);
+        Index* old_rows = row_indices_of(array);
+        attach_storage(array, values.data(), row_indices.data(), capacity);
+        // The array owns them now, and frees them with itself.
+        values.release();
+        row_indices.release();
+        host::release(nullptr, old_values);
+        host::release(nullptr, old_rows);
+    }
+#else
     RawArray* array = create_sparse(rows, columns, capacity);
     if (!array) fail("outOfMemory", "the host could not create the output matrix");
     array_ = OwnedArray(array);
+#endif
     values_ = doubles_of(array);
     row_indices_ = row_indices_of(array);
     column_starts_ = column_starts_of(array);

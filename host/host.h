@@ -156,6 +156,11 @@ public:
 
     T* data() const { return data_; }
     T& operator[](std::int64_t k) const { return data_[k]; }
+    // Hands the block to a new owner (a host array it becomes part of).
+    T* release() {
+        count_ = 0;
+        return std::exchange(data_, nullptr);
+    }
     std::int64_t size() const { return count_; }
 
 private:
