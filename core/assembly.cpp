@@ -114,6 +114,43 @@ std::int64_t dropped_zeros(const Mesh& mesh, const Variant& v, const PointBatch&
     return zeros + trailing.dropped_zeros();
 }
 
+// With a sparse D: every host call first, then the exact count of the
+// stored entries, then the output and the walk; work and scratch follow
+// the stored entries of D, of the host results and of the output.
+host::RawArray* assemble_stored(const Mesh& mesh, const Variant& v, const Layout& layout, const BorderRow* rows,
+                                const HeldPoints& held, IntervalEvaluation& points,
+                                IntervalBlock& block, TrailingColumns& trailing) {
+    const std::int64_t intervals = v.copies * mesh.N;
+    std::int64_t block_entries = 0;
+    for (std::int64_t I = 0; I < intervals; ++I) {
+        block.start(I % mesh.N);
+        points.take(held, I, block.expanded());
+        for (std::int64_t j = 0; j <= mesh.m; ++j)
+            for (std::int64_t k = 0; k < mesh.n; ++k)
+                block_entries += block.stored_column<false>(j, k, nullptr, nullptr, 0);
+        if (v.copies == 1) trailing.gather(I, points);
+    }
+    const std::int64_t capacity =
+        checked_add(checked_add(StateColumns::structural_entries(mesh, v, layout), block_entries),
+                    TrailingColumns::entries(mesh, v, layout, rows) - trailing.dropped_zeros());
+    host::SparseOutput output(layout.rows, layout.columns, capacity);
+    ColumnWriter out(output, capacity);
+    StateColumns state(mesh, v, layout, rows, block, out);
+    for (std::int64_t I = 0; I < intervals; ++I) {
+        block.start(I % mesh.N);
+        points.take(held, I, block.expanded());
+        state.emit_interval_stored(I, I + 1 < intervals);
+    }
+    trailing.emit(out);
+#if defined(COLLJAC_CHECKED)
+    if (out.columns_closed() != layout.columns || out.count() != capacity)
+        fail("internal", "%lld of %lld columns closed with %lld entries for a capacity of %lld",
+             static_cast<long long>(out.columns_closed()), static_cast<long long>(layout.columns),
+             static_cast<long long>(out.count()), static_cast<long long>(capacity));
+#endif
+    return output.release();
+}
+
 }  // namespace
 
 host::RawArray* assemble(const Mesh& mesh, const Variant& variant, const HostCalls& calls,
@@ -127,15 +164,21 @@ host::RawArray* assemble(const Mesh& mesh, const Variant& variant, const HostCal
     host::Scratch<double> phase(variant.phase != Phase::none ? mesh.G : 0);
     if (variant.phase != Phase::none) rows[row_count++] = BorderRow{phase.data(), RowReach::state_columns};
     for (int b = 0; b < variant.row_count(); ++b) rows[row_count++] = variant.row(b);
-    const std::int64_t candidates = checked_add(StateColumns::entries(mesh, variant, layout),
-                                                TrailingColumns::entries(mesh, variant, layout, rows));
+    // With a sparse D the dense count of candidates is never made: it
+    // grows with n².
+    const bool stored = mesh.derivatives_sparse() && mesh.N > 0;
+    const std::int64_t candidates =
+        stored ? 0
+               : checked_add(StateColumns::entries(mesh, variant, layout),
+                             TrailingColumns::entries(mesh, variant, layout, rows));
 
     // Per point, the output is made before the first host call, with room
     // for every candidate. Batched, it is made after the first batch: when
     // that batch holds every point, every value is known and the capacity
-    // is the exact number of stored entries.
+    // is the exact number of stored entries. With a sparse D it is made
+    // after every host call, with the exact count.
     std::optional<host::SparseOutput> output;
-    if (!options.batch) output.emplace(layout.rows, layout.columns, candidates);
+    if (!options.batch && !stored) output.emplace(layout.rows, layout.columns, candidates);
     const bool with_field = variant.field_at_points || variant.phase == Phase::field_at_mesh;
     PointEvaluator host(calls, mesh.n, with_field, variant.derivative);
 
@@ -156,6 +199,10 @@ host::RawArray* assemble(const Mesh& mesh, const Variant& variant, const HostCal
         options.batch ? PointBatch::intervals_within(mesh, variant.field_at_points, derivative_count(variant, calls),
                                                      options.batch_bytes)
                       : 0;
+    if (stored) {
+        const HeldPoints held(mesh, host, variant.field_at_points, variant.derivative, intervals, per_batch);
+        return assemble_stored(mesh, variant, layout, rows, held, points, block, trailing);
+    }
     std::int64_t capacity = candidates;
     bool exact = false;
     if (options.batch) {

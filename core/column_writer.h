@@ -26,8 +26,21 @@ public:
     }
 
     // Computed values[0 … count) in rows row0 …: copied, numbered and
-    // counted in one pass; the ±0 values are dropped.
+    // counted in one pass; the ±0 values are dropped. Where the capacity is
+    // the exact count and has no room for the candidates, only the kept
+    // values are written.
     void append_computed(std::int64_t row0, const double* __restrict values, std::int64_t count) {
+        if (nz_ + count > capacity_) {
+            const StoredRun run = open_stored();
+            std::int64_t kept = 0;
+            for (std::int64_t r = 0; r < count; ++r)
+                if (is_kept(values[r])) {
+                    run.values[kept] = values[r];
+                    run.rows[kept++] = static_cast<host::Index>(row0 + r);
+                }
+            commit_stored(run, kept);
+            return;
+        }
         const RawRun raw = open_run(row0, count);
         double* __restrict x = raw.values;
         host::Index* __restrict rows = raw.rows;
@@ -88,6 +101,44 @@ public:
         nz_ += kept;
     }
 
+    // A run of computed values the caller writes in place already without
+    // its ±0 values: the values at `values`, their rows, ascending, at
+    // `rows`; committing takes how many were written. The count made
+    // before the output was created leaves room for them.
+    struct StoredRun {
+        double* values;
+        host::Index* rows;
+    };
+    StoredRun open_stored() const { return StoredRun{x_ + nz_, i_ + nz_}; }
+    void commit_stored(const StoredRun& run, std::int64_t count) {
+#if defined(COLLJAC_CHECKED)
+        if (run.values != x_ + nz_) fail("internal", "a run is committed out of turn");
+        if (nz_ + count > capacity_)
+            fail("internal", "a run of %lld entries overflows the capacity", static_cast<long long>(count));
+        for (std::int64_t e = nz_; e < nz_ + count; ++e) {
+            if (!is_kept(x_[e])) fail("internal", "a stored run holds a zero");
+            if (static_cast<std::int64_t>(i_[e]) <= last_row_) fail("internal", "a stored run's rows do not ascend");
+            last_row_ = static_cast<std::int64_t>(i_[e]);
+        }
+#else
+        (void)run;
+#endif
+        nz_ += count;
+    }
+    // Copies such a run from elsewhere, its rows offset by row0.
+    void append_stored(std::int64_t row0, const double* values, const host::Index* rows, std::int64_t count) {
+#if defined(COLLJAC_CHECKED)
+        if (nz_ + count > capacity_)
+            fail("internal", "a run of %lld entries overflows the capacity", static_cast<long long>(count));
+#endif
+        const StoredRun run = open_stored();
+        for (std::int64_t e = 0; e < count; ++e) {
+            run.values[e] = values[e];
+            run.rows[e] = static_cast<host::Index>(row0 + static_cast<std::int64_t>(rows[e]));
+        }
+        commit_stored(run, count);
+    }
+
     // Whether a computed value is stored: it is not ±0 (all bits but the
     // sign clear). Same as value != 0.0, NaN included, without the
     // unordered-compare sequence.
@@ -133,7 +184,7 @@ private:
     double* x_;
     host::Index* i_;
     host::Index* p_;
-    [[maybe_unused]] std::int64_t capacity_;  // checked builds only
+    std::int64_t capacity_;
     std::int64_t nz_ = 0;
     std::int64_t column_ = 0;
 #if defined(COLLJAC_CHECKED)

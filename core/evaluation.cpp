@@ -2,6 +2,7 @@
 #include "core/mesh.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -33,19 +34,38 @@ const double* checked_values(const host::OwnedArray& result, const char* functio
     return values;
 }
 
-// Copies the first rows·columns values of a named function's result,
-// column k to out + k·stride.
-void copy_result(const host::OwnedArray& result, const char* function, std::int64_t rows,
-                 std::int64_t columns, double* out, std::int64_t stride) {
-    const std::int64_t count = rows * columns;
-    const double* values = checked_values(result, function, count);
-    if (count == 0) return;
-    if (stride == rows) {
-        std::memcpy(out, values, sizeof(double) * count);
-        return;
+// A result that holds `columns` columns of n values: real dense doubles
+// with at least n·columns values, or a real sparse n × columns double array
+// in the host's canonical order.
+ResultColumns checked_columns(const host::OwnedArray& result, const char* function, std::int64_t n,
+                              std::int64_t columns) {
+    const host::Array view = result.view();
+    ResultColumns checked;
+    if (!view.is_real_sparse_double()) {
+        checked.dense = checked_values(result, function, checked_multiply(n, columns));
+        return checked;
     }
-    for (std::int64_t k = 0; k < columns; ++k)
-        std::memcpy(out + k * stride, values + k * rows, sizeof(double) * rows);
+    if (static_cast<std::int64_t>(view.rows()) != n || static_cast<std::int64_t>(view.columns()) != columns)
+        fail("badResult", "the host function \"%s\" must return a sparse result of %lld x %lld; it returned %zu x %zu",
+             function, static_cast<long long>(n), static_cast<long long>(columns), view.rows(), view.columns());
+    checked.sparse = true;
+    checked.stored = SparseColumns{view.sparse_starts(), view.sparse_rows(), view.doubles()};
+    const SparseColumns& s = checked.stored;
+    if (!s.starts || s.starts[0] != 0)
+        fail("badResult", "the host function \"%s\" returned a sparse result without its first column start", function);
+    for (std::int64_t c = 0; c < columns; ++c) {
+        const auto begin = static_cast<std::int64_t>(s.starts[c]);
+        const auto end = static_cast<std::int64_t>(s.starts[c + 1]);
+        if (end < begin || (end > begin && (!s.rows || !s.values)))
+            fail("badResult", "the host function \"%s\" returned a sparse result with bad column starts", function);
+        for (std::int64_t e = begin; e < end; ++e) {
+            const auto r = static_cast<std::int64_t>(s.rows[e]);
+            if (r < 0 || r >= n || (e > begin && r <= static_cast<std::int64_t>(s.rows[e - 1])))
+                fail("badResult", "the host function \"%s\" returned a sparse result with rows out of order",
+                     function);
+        }
+    }
+    return checked;
 }
 
 std::int64_t list_size(std::int64_t fixed, std::int64_t parameters) {
@@ -57,6 +77,28 @@ std::int64_t list_size(std::int64_t fixed, std::int64_t parameters) {
 }
 
 }  // namespace
+
+void copy_columns(const ResultColumns& result, std::int64_t first, std::int64_t columns, std::int64_t n,
+                  double* out, std::int64_t stride) {
+    if (n == 0 || columns == 0) return;
+    if (!result.sparse) {
+        const double* values = result.dense + first * n;
+        if (stride == n) {
+            std::memcpy(out, values, sizeof(double) * n * columns);
+            return;
+        }
+        for (std::int64_t k = 0; k < columns; ++k) std::memcpy(out + k * stride, values + k * n, sizeof(double) * n);
+        return;
+    }
+    const SparseColumns& s = result.stored;
+    for (std::int64_t k = 0; k < columns; ++k) {
+        double* column = out + k * stride;
+        for (std::int64_t l = 0; l < n; ++l) column[l] = 0.0;
+        const auto end = static_cast<std::int64_t>(s.starts[first + k + 1]);
+        for (auto e = static_cast<std::int64_t>(s.starts[first + k]); e < end; ++e)
+            column[static_cast<std::int64_t>(s.rows[e])] = s.values[e];
+    }
+}
 
 void interpolate_state(const Mesh& mesh, std::int64_t i, std::int64_t c, double* x) {
     const std::int64_t n = mesh.n;
@@ -126,15 +168,20 @@ PointEvaluator::PointEvaluator(const HostCalls& calls, std::int64_t n, bool with
 }
 
 void PointEvaluator::field(double* out) const {
-    copy_result(field_list_.call("feval"), "feval", n_, 1, out, n_);
+    const host::OwnedArray result = field_list_.call("feval");
+    const double* values = checked_values(result, "feval", n_);
+    if (n_ > 0) std::memcpy(out, values, sizeof(double) * n_);
 }
 
 void PointEvaluator::jacobian(double* out, std::int64_t stride) const {
-    copy_result(jacobian_list_.call("cjac"), "cjac", n_, n_, out, stride);
+    const host::OwnedArray result = jacobian_list_.call("cjac");
+    copy_columns(checked_columns(result, "cjac", n_, n_), 0, n_, n_, out, stride);
 }
 
 void PointEvaluator::parameter_derivative(double* out, std::int64_t stride) const {
-    copy_result(derivative_list_.call(derivative_name_), derivative_name_, n_, derivative_count_, out, stride);
+    const host::OwnedArray result = derivative_list_.call(derivative_name_);
+    copy_columns(checked_columns(result, derivative_name_, n_, derivative_count_), 0, derivative_count_, n_, out,
+                 stride);
 }
 
 void PointEvaluator::use_states(const host::RawArray* states) {
@@ -150,15 +197,15 @@ host::OwnedArray PointEvaluator::field_batch(std::int64_t points) const {
     return result;
 }
 
-host::OwnedArray PointEvaluator::jacobian_batch(std::int64_t points) const {
+host::OwnedArray PointEvaluator::jacobian_batch(std::int64_t points, ResultColumns& columns) const {
     host::OwnedArray result = jacobian_list_.call("cjac");
-    checked_values(result, "cjac", checked_multiply(checked_multiply(n_, n_), points));
+    columns = checked_columns(result, "cjac", n_, checked_multiply(n_, points));
     return result;
 }
 
-host::OwnedArray PointEvaluator::derivative_batch(std::int64_t points) const {
+host::OwnedArray PointEvaluator::derivative_batch(std::int64_t points, ResultColumns& columns) const {
     host::OwnedArray result = derivative_list_.call(derivative_name_);
-    checked_values(result, derivative_name_, checked_multiply(checked_multiply(n_, derivative_count_), points));
+    columns = checked_columns(result, derivative_name_, n_, checked_multiply(derivative_count_, points));
     return result;
 }
 
@@ -197,11 +244,50 @@ void PointBatch::evaluate(std::int64_t first, std::int64_t count) {
         field_ = host_.field_batch(points);
         field_values_ = field_.view().doubles();
     }
-    jacobian_ = host_.jacobian_batch(points);
-    jacobian_values_ = jacobian_.view().doubles();
-    if (with_derivative_) {
-        derivative_ = host_.derivative_batch(points);
-        derivative_values_ = derivative_.view().doubles();
+    jacobian_ = host_.jacobian_batch(points, jacobian_values_);
+    if (with_derivative_) derivative_ = host_.derivative_batch(points, derivative_values_);
+}
+
+HeldPoints::HeldPoints(const Mesh& mesh, PointEvaluator& host, bool with_field, ParameterDerivative derivative,
+                       std::int64_t intervals, std::int64_t per_batch)
+    : n_(mesh.n),
+      derivatives_(derivative != ParameterDerivative::none ? host.derivative_count() : 0),
+      points_per_group_(per_batch > 0 ? std::max<std::int64_t>(1, checked_multiply(std::min(per_batch, intervals), mesh.m)) : 1),
+      results_(3 * ((checked_multiply(intervals, mesh.m) + points_per_group_ - 1) / points_per_group_)),
+      views_(3 * ((intervals * mesh.m + points_per_group_ - 1) / points_per_group_)) {
+    const std::int64_t m = mesh.m;
+    const std::int64_t points = intervals * m;
+    const bool with_derivative = derivative != ParameterDerivative::none;
+    for (std::int64_t first = 0, g = 0; first < points; first += points_per_group_, ++g) {
+        const std::int64_t count = std::min(points_per_group_, points - first);
+        host::OwnedArray states;
+        if (per_batch > 0) {
+            states = host::OwnedArray::matrix(n_, count);
+            for (std::int64_t t = first; t < first + count; ++t)
+                interpolate_state(mesh, (t / m) % mesh.N, t % m, states.doubles() + (t - first) * n_);
+            host.use_states(states.get());
+        } else {
+            interpolate_state(mesh, (first / m) % mesh.N, first % m, host.state());
+        }
+        if (with_field) {
+            results_.adopt(3 * g, host.field_batch(count));
+            views_[3 * g].dense = host::Array(results_[3 * g]).doubles();
+        }
+        results_.adopt(3 * g + 1, host.jacobian_batch(count, views_[3 * g + 1]));
+        if (with_derivative) results_.adopt(3 * g + 2, host.derivative_batch(count, views_[3 * g + 2]));
+        if (per_batch > 0) host.use_states(nullptr);
+    }
+    // Entries per walked interval, for the scratch of one interval's Jacobians.
+    for (std::int64_t I = 0; I < intervals; ++I) {
+        std::int64_t entries = 0;
+        for (std::int64_t t = I * m; t < I * m + m; ++t) {
+            const ResultColumns& J = jacobian(t);
+            const std::int64_t k0 = jacobian_column(t);
+            entries += J.sparse ? static_cast<std::int64_t>(J.stored.starts[k0 + n_]) -
+                                      static_cast<std::int64_t>(J.stored.starts[k0])
+                                : n_ * n_;
+        }
+        most_interval_entries_ = std::max(most_interval_entries_, entries);
     }
 }
 
@@ -210,8 +296,9 @@ IntervalEvaluation::IntervalEvaluation(const Mesh& mesh, const PointEvaluator& h
     : mesh_(mesh), host_(host), with_field_(with_field),
       with_derivative_(derivative != ParameterDerivative::none),
       rows_(mesh.rows_per_interval()), derivative_count_(derivative_count),
-      // Nothing without intervals: no point is evaluated.
-      jacobians_(mesh.N > 0 ? rows_ * mesh.n : 0),
+      // Nothing without intervals: no point is evaluated. With a sparse D
+      // the Jacobians are laid out dense only for an interval that needs it.
+      jacobians_(mesh.N > 0 && !mesh.derivatives_sparse() ? rows_ * mesh.n : 0),
       field_(mesh.N > 0 && with_field ? rows_ : 0),
       derivatives_(mesh.N > 0 ? checked_multiply(derivative_count, rows_) : 0) {}
 
@@ -231,15 +318,72 @@ void IntervalEvaluation::take(const PointBatch& batch, std::int64_t I) {
     const std::int64_t t0 = (I - batch.first()) * mesh_.m;
     for (std::int64_t c = 0; c < mesh_.m; ++c) {
         if (with_field_) std::memcpy(field_.data() + c * n, batch.field(t0 + c), sizeof(double) * n);
-        const double* J = batch.jacobian(t0 + c);
-        for (std::int64_t k = 0; k < n; ++k)
-            std::memcpy(jacobians_.data() + k * rows_ + c * n, J + k * n, sizeof(double) * n);
-        if (with_derivative_) {
-            const double* Jp = batch.derivative(t0 + c);
-            for (std::int64_t p = 0; p < derivatives; ++p)
-                std::memcpy(derivatives_.data() + p * rows_ + c * n, Jp + p * n, sizeof(double) * n);
+        copy_columns(batch.jacobian(), (t0 + c) * n, n, n, jacobians_.data() + c * n, rows_);
+        if (with_derivative_)
+            copy_columns(batch.derivative(), (t0 + c) * derivatives, derivatives, n, derivatives_.data() + c * n,
+                         rows_);
+    }
+}
+
+namespace {
+
+// Whether a value is not ±0 (NaN is not ±0): the test of the output.
+bool not_zero(double value) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return (bits << 1) != 0;
+}
+
+}  // namespace
+
+void IntervalEvaluation::take(const HeldPoints& held, std::int64_t I, bool dense) {
+    const std::int64_t n = mesh_.n;
+    const std::int64_t m = mesh_.m;
+    const std::int64_t derivatives = derivative_count_;
+    const std::int64_t t0 = I * m;
+    for (std::int64_t c = 0; c < m; ++c) {
+        if (with_field_) std::memcpy(field_.data() + c * n, held.field(t0 + c), sizeof(double) * n);
+        if (with_derivative_)
+            copy_columns(held.derivative(t0 + c), held.derivative_column(t0 + c), derivatives, n,
+                         derivatives_.data() + c * n, rows_);
+    }
+    if (dense) {
+        if (jacobians_.size() == 0) jacobians_ = host::Scratch<double>(checked_multiply(rows_, n));
+        for (std::int64_t c = 0; c < m; ++c)
+            copy_columns(held.jacobian(t0 + c), held.jacobian_column(t0 + c), n, n, jacobians_.data() + c * n, rows_);
+        return;
+    }
+    if (sparse_start_.size() == 0) {
+        sparse_start_ = host::Scratch<std::int64_t>(n + 1);
+        sparse_rows_ = host::Scratch<std::int64_t>(held.most_interval_entries());
+        sparse_values_ = host::Scratch<double>(held.most_interval_entries());
+    }
+    // Column k: the points' column k in turn, so that rows c·n + l ascend.
+    std::int64_t p = 0;
+    for (std::int64_t k = 0; k < n; ++k) {
+        sparse_start_[k] = p;
+        for (std::int64_t c = 0; c < m; ++c) {
+            const ResultColumns& J = held.jacobian(t0 + c);
+            const std::int64_t column = held.jacobian_column(t0 + c) + k;
+            if (J.sparse) {
+                const auto end = static_cast<std::int64_t>(J.stored.starts[column + 1]);
+                for (auto e = static_cast<std::int64_t>(J.stored.starts[column]); e < end; ++e) {
+                    const double value = J.stored.values[e];
+                    sparse_rows_[p] = c * n + static_cast<std::int64_t>(J.stored.rows[e]);
+                    sparse_values_[p] = value;
+                    p += not_zero(value);
+                }
+            } else {
+                const double* values = J.dense + column * n;
+                for (std::int64_t l = 0; l < n; ++l) {
+                    sparse_rows_[p] = c * n + l;
+                    sparse_values_[p] = values[l];
+                    p += not_zero(values[l]);
+                }
+            }
         }
     }
+    sparse_start_[n] = p;
 }
 
 }  // namespace colljac

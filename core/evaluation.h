@@ -19,6 +19,19 @@ void interpolate_state(const Mesh& mesh, std::int64_t i, std::int64_t c, double*
 
 class PointBatch;
 
+// A host result read as columns of n values: dense (column c's values at
+// dense + c·n) or real sparse (entries it does not store are +0).
+struct ResultColumns {
+    bool sparse = false;
+    const double* dense = nullptr;
+    SparseColumns stored;  // when sparse
+};
+
+// Writes `columns` columns of `result` from column `first` on, column k's
+// n values to out + k·stride, unstored entries as +0.
+void copy_columns(const ResultColumns& result, std::int64_t first, std::int64_t columns, std::int64_t n,
+                  double* out, std::int64_t stride);
+
 class PointEvaluator {
 public:
     PointEvaluator(const HostCalls& calls, std::int64_t n, bool with_field,
@@ -36,11 +49,12 @@ public:
     // Batched calls: every function receives `states` (n × M, one column
     // per point) in place of the state column, and its result is checked
     // to hold the values of M points; the caller keeps the result. Null:
-    // back to the state column.
+    // back to the state column. The Jacobian and the derivatives may come
+    // back real sparse, n × (n·M) and n × (derivatives·M) exactly.
     void use_states(const host::RawArray* states);
-    host::OwnedArray field_batch(std::int64_t points) const;       // n × M
-    host::OwnedArray jacobian_batch(std::int64_t points) const;    // n × n × M
-    host::OwnedArray derivative_batch(std::int64_t points) const;  // n × (derivatives) × M
+    host::OwnedArray field_batch(std::int64_t points) const;  // n × M, dense
+    host::OwnedArray jacobian_batch(std::int64_t points, ResultColumns& columns) const;
+    host::OwnedArray derivative_batch(std::int64_t points, ResultColumns& columns) const;
     std::int64_t derivative_count() const { return derivative_count_; }
 
 private:
@@ -83,8 +97,9 @@ public:
     std::int64_t first() const { return first_; }
 
     const double* field(std::int64_t t) const { return field_values_ + t * n_; }
-    const double* jacobian(std::int64_t t) const { return jacobian_values_ + t * n_ * n_; }
-    const double* derivative(std::int64_t t) const { return derivative_values_ + t * n_ * derivatives_; }
+    // Point t's columns start at column t·n (t·derivatives) of these.
+    const ResultColumns& jacobian() const { return jacobian_values_; }
+    const ResultColumns& derivative() const { return derivative_values_; }
 
 private:
     const Mesh& mesh_;
@@ -100,8 +115,46 @@ private:
     host::OwnedArray jacobian_;
     host::OwnedArray derivative_;
     const double* field_values_ = nullptr;
-    const double* jacobian_values_ = nullptr;
-    const double* derivative_values_ = nullptr;
+    ResultColumns jacobian_values_;
+    ResultColumns derivative_values_;
+};
+
+// Every host result of the walk at once, kept for the whole call: the
+// calls of walked interval I = 0 … intervals − 1 (the state that of cycle
+// interval I mod N) in walk order, one call per point or one per batch of
+// `per_batch` intervals, exactly as the walk would make them.
+//
+// Invariant: after construction, point t = I·m + c has its field at
+// field(t) (n values) and its Jacobian (derivatives) as columns
+// jacobian_column(t) … + n − 1 (derivative_column(t) … + derivatives − 1)
+// of jacobian(t) (derivative(t)).
+class HeldPoints {
+public:
+    // per_batch 0: one call of each function per point.
+    HeldPoints(const Mesh& mesh, PointEvaluator& host, bool with_field, ParameterDerivative derivative,
+               std::int64_t intervals, std::int64_t per_batch);
+
+    const double* field(std::int64_t t) const { return view(t, 0).dense + offset(t) * n_; }
+    const ResultColumns& jacobian(std::int64_t t) const { return view(t, 1); }
+    std::int64_t jacobian_column(std::int64_t t) const { return offset(t) * n_; }
+    const ResultColumns& derivative(std::int64_t t) const { return view(t, 2); }
+    std::int64_t derivative_column(std::int64_t t) const { return offset(t) * derivatives_; }
+
+    // The most Jacobian entries any walked interval's points hold (dense
+    // results count n² per point).
+    std::int64_t most_interval_entries() const { return most_interval_entries_; }
+
+private:
+    std::int64_t group(std::int64_t t) const { return t / points_per_group_; }
+    std::int64_t offset(std::int64_t t) const { return t - group(t) * points_per_group_; }
+    const ResultColumns& view(std::int64_t t, int slot) const { return views_[3 * group(t) + slot]; }
+
+    std::int64_t n_;
+    std::int64_t derivatives_;
+    std::int64_t points_per_group_;
+    host::OwnedArrays results_;          // field, Jacobian, derivative of each group
+    host::Scratch<ResultColumns> views_;  // their values, checked
+    std::int64_t most_interval_entries_ = 0;
 };
 
 // What the blocks and the trailing columns of one interval need of the
@@ -123,8 +176,17 @@ public:
     // The same values, for walked interval I (cycle interval I mod N), from
     // a batch that holds it.
     void take(const PointBatch& batch, std::int64_t I);
+    // From every result held: the Jacobians laid out by coordinate as
+    // jacobian(k) when `dense`, else only their values that are not ±0,
+    // column k's at sparse_begin(k) … sparse_end(k) − 1, rows ascending.
+    void take(const HeldPoints& held, std::int64_t I, bool dense);
 
     const double* jacobian(std::int64_t k) const { return jacobians_.data() + k * rows_; }
+    std::int64_t sparse_begin(std::int64_t k) const { return sparse_start_[k]; }
+    std::int64_t sparse_end(std::int64_t k) const { return sparse_start_[k + 1]; }
+    const std::int64_t* sparse_rows() const { return sparse_rows_.data(); }
+    const double* sparse_values() const { return sparse_values_.data(); }
+    std::int64_t sparse_entries() const { return sparse_start_.size() > 0 ? sparse_start_[mesh_.n] : 0; }
     const double* field() const { return field_.data(); }
     const double* derivative(std::int64_t p) const { return derivatives_.data() + p * rows_; }
 
@@ -135,9 +197,12 @@ private:
     bool with_derivative_;
     std::int64_t rows_;  // m·n
     std::int64_t derivative_count_;
-    host::Scratch<double> jacobians_;    // (m·n) × n
+    host::Scratch<double> jacobians_;    // (m·n) × n; with a sparse D only when first needed
     host::Scratch<double> field_;        // m·n
     host::Scratch<double> derivatives_;  // (m·n) × derivative count
+    host::Scratch<std::int64_t> sparse_start_;   // n + 1
+    host::Scratch<std::int64_t> sparse_rows_;    // local rows c·n + l
+    host::Scratch<double> sparse_values_;
 };
 
 }  // namespace colljac

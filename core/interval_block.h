@@ -5,14 +5,25 @@
 // Invariant: after start(i) and the interval's evaluation, column(j, k, out)
 // writes B(r, q) for r = 0 … m·n − 1 to out[r], in one fixed rounding order
 // whatever form S is held in, and returns how many of them are ±0.
+//
+// With a sparse D, stored_column(j, k, …) writes instead only the values
+// that are not ±0, rows ascending, and returns how many. Its candidates are
+// the rows where D(r, q) or J_c(l, k) is stored and not ±0 (the two lists
+// merged): at any other row B is S − (L·0)·T with S = ±0, a zero, as long
+// as L_j(τ_c), T are finite and h is neither 0 nor NaN. Otherwise 0 times
+// them is NaN, and the interval's columns are expanded: every row computed
+// from the dense column of S and the Jacobians laid out dense. Either way
+// each value is S − (L·J)·T with the operands of the dense form.
 #pragma once
 
 #include "core/block_kernels.h"
+#include "core/column_writer.h"
 #include "core/evaluation.h"
 #include "core/mesh.h"
 #include "core/scaled_derivatives.h"
 #include "host/host.h"
 
+#include <cmath>
 #include <cstdint>
 
 namespace colljac {
@@ -27,7 +38,69 @@ public:
     }
 
     // Interval i is next: S for its width.
-    void start(std::int64_t i) { scaled_.rescale(mesh_.widths[i]); }
+    void start(std::int64_t i) {
+        const double h = mesh_.widths[i];
+        scaled_.rescale(h);
+        expanded_ = scaled_.sparse() && (!finite_ || h == 0.0 || h != h);
+        width_ = h;
+    }
+    // With a sparse D: whether interval i's columns need the dense layout.
+    bool expanded() const { return expanded_; }
+    // With a sparse D: how many entries stored_column can write for the
+    // columns of mesh point j of this interval, all n of them.
+    std::int64_t most_entries(std::int64_t j) const {
+        if (expanded_) return n_ * rows_;
+        return scaled_.nonzero_begin((j + 1) * n_) - scaled_.nonzero_begin(j * n_) + points_.sparse_entries();
+    }
+
+    // Store: out[t], rows[t] = row0 + r for the t-th value kept; else only
+    // the count.
+    template <bool Store>
+    std::int64_t stored_column(std::int64_t j, std::int64_t k, double* __restrict out,
+                               host::Index* __restrict rows, std::int64_t row0) const {
+        const std::int64_t q = j * n_ + k;
+        const double* W = point_weights_.data() + j * rows_;
+        std::int64_t kept = 0;
+        if (expanded_) {
+            double* S = expanded_S_.data();
+            scaled_.expanded_column(q, width_, S);
+            const double* J = points_.jacobian(k);
+            for (std::int64_t r = 0; r < rows_; ++r) {
+                const double value = S[r] - (W[r] * J[r]) * T_;
+                if (ColumnWriter::is_kept(value)) {
+                    if constexpr (Store) {
+                        out[kept] = value;
+                        rows[kept] = static_cast<host::Index>(row0 + r);
+                    }
+                    ++kept;
+                }
+            }
+            return kept;
+        }
+        const std::int64_t column0 = q * rows_;
+        std::int64_t p = scaled_.nonzero_begin(q);
+        const std::int64_t p_end = scaled_.nonzero_end(q);
+        std::int64_t t = points_.sparse_begin(k);
+        const std::int64_t t_end = points_.sparse_end(k);
+        const std::int64_t* J_rows = points_.sparse_rows();
+        const double* J_values = points_.sparse_values();
+        while (p < p_end || t < t_end) {
+            const std::int64_t r_D = p < p_end ? scaled_.nonzero_at(p) - column0 : rows_;
+            const std::int64_t r_J = t < t_end ? J_rows[t] : rows_;
+            const std::int64_t r = r_D < r_J ? r_D : r_J;
+            const double S = r_D == r ? scaled_.nonzero_value(p++) : 0.0;
+            const double J = r_J == r ? J_values[t++] : 0.0;
+            const double value = S - (W[r] * J) * T_;
+            if (ColumnWriter::is_kept(value)) {
+                if constexpr (Store) {
+                    out[kept] = value;
+                    rows[kept] = static_cast<host::Index>(row0 + r);
+                }
+                ++kept;
+            }
+        }
+        return kept;
+    }
 
     // With `rows`, rows[r] = row0 + r is written in the same pass.
     template <bool Numbered>
@@ -60,6 +133,10 @@ private:
     std::int64_t rows_;  // m·n
     ScaledDerivatives scaled_;
     host::Scratch<double> point_weights_;  // L_j(τ_c) at j·m·n + c·n + l, for every l
+    bool finite_ = true;     // T and every L_j(τ_c) finite
+    bool expanded_ = false;
+    double width_ = 0.0;
+    host::Scratch<double> expanded_S_;  // one column of S, with a sparse D
 };
 
 inline IntervalBlock::IntervalBlock(const Mesh& mesh, const IntervalEvaluation& points, double period)
@@ -71,6 +148,10 @@ inline IntervalBlock::IntervalBlock(const Mesh& mesh, const IntervalEvaluation& 
         for (std::int64_t c = 0; c < m; ++c)
             for (std::int64_t l = 0; l < n_; ++l)
                 point_weights_[j * rows_ + c * n_ + l] = mesh.basis_values[c * (m + 1) + j];
+    if (!scaled_.sparse()) return;
+    finite_ = std::isfinite(period);
+    for (std::int64_t t = 0; t < (m + 1) * m; ++t) finite_ = finite_ && std::isfinite(mesh.basis_values[t]);
+    expanded_S_ = host::Scratch<double>(rows_);
 }
 
 }  // namespace colljac

@@ -2,6 +2,8 @@
 // size arithmetic that refuses to wrap around.
 #pragma once
 
+#include "host/host.h"
+
 #include <cstdint>
 
 namespace colljac {
@@ -9,6 +11,14 @@ namespace colljac {
 // Overflow is the error "tooLarge", never a wrap-around.
 std::int64_t checked_add(std::int64_t a, std::int64_t b);
 std::int64_t checked_multiply(std::int64_t a, std::int64_t b);
+
+// A real sparse matrix as the host stores it: column c's entries at
+// starts[c] … starts[c + 1] − 1, rows ascending, values alongside.
+struct SparseColumns {
+    const host::Index* starts = nullptr;
+    const host::Index* rows = nullptr;
+    const double* values = nullptr;
+};
 
 struct Mesh {
     std::int64_t n = 0;  // state dimension
@@ -20,10 +30,12 @@ struct Mesh {
     const double* state = nullptr;              // G values, point-major
     const double* widths = nullptr;             // N interval widths
     const double* basis_values = nullptr;       // (m + 1) × m, column-major
-    const double* basis_derivatives = nullptr;  // (m·n) × ((m + 1)·n), column-major
+    const double* basis_derivatives = nullptr;  // (m·n) × ((m + 1)·n), column-major; null when sparse
+    SparseColumns sparse_derivatives;           // the same matrix when the record holds it sparse
 
     std::int64_t rows_per_interval() const { return m * n; }
     std::int64_t columns_per_interval() const { return (m + 1) * n; }
+    bool derivatives_sparse() const { return basis_derivatives == nullptr; }
 };
 
 }  // namespace colljac

@@ -14,6 +14,8 @@ const Inputs& checked(const Inputs& inputs, int required) {
 Problem::Problem(const Inputs& inputs, const InputPositions& at, int required_inputs, Uses uses)
     : inputs_(checked(inputs, required_inputs)), at_(at), record_(inputs, at.record) {
     mesh_ = read_mesh(record_, read_value(inputs, at.state_values, "state_values"));
+    if (!uses.sparse_derivatives && mesh_.derivatives_sparse())
+        fail("wrongClass", "%s must be a real dense double array here; it is sparse", field::basis_derivatives.name);
     active_ = read_parameter_numbers(record_.field(field::active_params), field::active_params.name,
                                      "badActiveParams");
     calls_.system_ref = read_value(inputs, at.system_ref, "system_ref");

@@ -13,6 +13,7 @@ namespace colljac {
 struct Uses {
     bool param_values = false;        // "feval" at some point
     bool param_jacobian_ref = false;  // "cjacp" or "cjacbr"
+    bool sparse_derivatives = false;  // basis_derivatives may be real sparse (the assembly reads its non-zeros)
 };
 
 class Problem {

@@ -94,6 +94,27 @@ host::Scratch<double> read_parameter_numbers(host::Array array, const char* name
     return numbers;
 }
 
+SparseColumns read_sparse(host::Array array, const char* name, std::int64_t rows, std::int64_t columns) {
+    SparseColumns sparse{array.sparse_starts(), array.sparse_rows(), array.doubles()};
+    if (!sparse.starts) fail("wrongClass", "%s is sparse without its column starts", name);
+    if (sparse.starts[0] != 0) fail("wrongClass", "%s is sparse with a first column start of %lld", name,
+                                    static_cast<long long>(sparse.starts[0]));
+    for (std::int64_t c = 0; c < columns; ++c) {
+        const auto begin = static_cast<std::int64_t>(sparse.starts[c]);
+        const auto end = static_cast<std::int64_t>(sparse.starts[c + 1]);
+        if (end < begin) fail("wrongClass", "%s is sparse with decreasing column starts", name);
+        if (end > begin && (!sparse.rows || !sparse.values))
+            fail("wrongClass", "%s is sparse with entries but no data", name);
+        for (std::int64_t e = begin; e < end; ++e) {
+            const auto r = static_cast<std::int64_t>(sparse.rows[e]);
+            if (r < 0 || r >= rows || (e > begin && r <= static_cast<std::int64_t>(sparse.rows[e - 1])))
+                fail("wrongClass", "%s is sparse with row %lld out of order in column %lld", name,
+                     static_cast<long long>(r), static_cast<long long>(c));
+        }
+    }
+    return sparse;
+}
+
 Mesh read_mesh(const Record& record, host::Array state_values) {
     Mesh mesh;
     mesh.n = record.count(field::dim, 1);
@@ -119,7 +140,8 @@ Mesh read_mesh(const Record& record, host::Array state_values) {
              static_cast<long long>(mesh.m + 1), static_cast<long long>(mesh.m), values.rows(),
              values.columns());
     const host::Array derivatives = record.field(field::basis_derivatives);
-    const double* basis_derivatives = read_doubles(derivatives, field::basis_derivatives.name, 0);
+    const bool sparse = derivatives.is_real_sparse_double();
+    const double* basis_derivatives = sparse ? nullptr : read_doubles(derivatives, field::basis_derivatives.name, 0);
     const std::int64_t rows = checked_multiply(mesh.m, mesh.n);
     const std::int64_t columns = checked_multiply(mesh.m + 1, mesh.n);
     if (static_cast<std::int64_t>(derivatives.rows()) != rows ||
@@ -129,6 +151,7 @@ Mesh read_mesh(const Record& record, host::Array state_values) {
              derivatives.columns());
     mesh.basis_values = basis_values;
     mesh.basis_derivatives = basis_derivatives;
+    if (sparse) mesh.sparse_derivatives = read_sparse(derivatives, field::basis_derivatives.name, rows, columns);
     mesh.widths = record.doubles(field::interval_widths, mesh.N);
     mesh.state = read_doubles(state_values, "state_values", mesh.G);
     return mesh;

@@ -59,6 +59,11 @@ private:
 host::Scratch<double> read_parameter_numbers(host::Array array, const char* name,
                                              const char* reason);
 
+// A real sparse rows × columns array, its column starts and rows checked
+// to be in the host's canonical order (ascending rows, no repeats).
+SparseColumns read_sparse(host::Array array, const char* name, std::int64_t rows, std::int64_t columns);
+
+// basis_derivatives may be dense or real sparse (mesh.sparse_derivatives).
 Mesh read_mesh(const Record& record, host::Array state_values);
 
 }  // namespace colljac

@@ -21,6 +21,13 @@ ScaledDerivatives::ScaledDerivatives(const Mesh& mesh)
       rows_(mesh.rows_per_interval()),
       entries_(mesh.rows_per_interval() * mesh.columns_per_interval()) {
     if (mesh.N == 0) return;  // no interval to scale for
+    if (mesh.derivatives_sparse()) {
+        sparse_D_ = mesh.sparse_derivatives;
+        sparse_ = true;
+        mostly_zeros_ = true;
+        take_sparse_nonzeros(mesh.columns_per_interval());
+        return;
+    }
     std::int64_t nonzeros = 0;
     for (std::int64_t t = 0; t < entries_; ++t) nonzeros += D_[t] != 0.0;
     mostly_zeros_ = 4 * nonzeros <= entries_;
@@ -43,10 +50,49 @@ ScaledDerivatives::ScaledDerivatives(const Mesh& mesh)
     nonzero_start_[columns] = p;
 }
 
+// The stored entries of a sparse D that are not ±0, in its order.
+void ScaledDerivatives::take_sparse_nonzeros(std::int64_t columns) {
+    const SparseColumns& D = sparse_D_;
+    std::int64_t nonzeros = 0;
+    const auto stored = static_cast<std::int64_t>(D.starts[columns]);
+    for (std::int64_t e = 0; e < stored; ++e) nonzeros += D.values[e] != 0.0;
+    nonzero_at_ = host::Scratch<std::int64_t>(nonzeros);
+    nonzero_D_ = host::Scratch<double>(nonzeros);
+    nonzero_scaled_ = host::Scratch<double>(nonzeros);
+    nonzero_start_ = host::Scratch<std::int64_t>(columns + 1);
+    std::int64_t p = 0;
+    for (std::int64_t q = 0; q < columns; ++q) {
+        nonzero_start_[q] = p;
+        const auto end = static_cast<std::int64_t>(D.starts[q + 1]);
+        for (auto e = static_cast<std::int64_t>(D.starts[q]); e < end; ++e)
+            if (D.values[e] != 0.0) {
+                nonzero_at_[p] = q * rows_ + static_cast<std::int64_t>(D.rows[e]);
+                nonzero_D_[p++] = D.values[e];
+            }
+    }
+    nonzero_start_[columns] = p;
+}
+
+void ScaledDerivatives::expanded_column(std::int64_t q, double h, double* out) const {
+    for (std::int64_t r = 0; r < rows_; ++r) out[r] = 0.0;
+    const auto end = static_cast<std::int64_t>(sparse_D_.starts[q + 1]);
+    for (auto e = static_cast<std::int64_t>(sparse_D_.starts[q]); e < end; ++e)
+        out[static_cast<std::int64_t>(sparse_D_.rows[e])] = sparse_D_.values[e];
+    for (std::int64_t r = 0; r < rows_; ++r) out[r] = out[r] / h;
+}
+
 // A width of 0 or NaN makes every entry of S NaN: then, and when D is not
 // mostly zeros, S is stored whole from every entry of D.
 void ScaledDerivatives::rescale(double h) {
     if (width_valid_ && h == width_ && std::signbit(h) == std::signbit(width_)) return;
+    if (sparse_) {
+        const std::int64_t count = nonzero_scaled_.size();
+        for (std::int64_t p = 0; p < count; ++p) nonzero_scaled_[p] = nonzero_D_[p] / h;
+        whole_ = false;
+        width_ = h;
+        width_valid_ = h == h;
+        return;
+    }
     const bool by_nonzeros = h != 0.0 && h == h && mostly_zeros_;
     whole_ = !by_nonzeros || small_block_;
     if (whole_ && whole_values_.size() == 0) whole_values_ = host::Scratch<double>(entries_);

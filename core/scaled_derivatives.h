@@ -9,6 +9,8 @@
 //   - whole: every entry, column-major, at column(q);
 //   - by non-zeros: only the entries where D is not ±0, column by column
 //     (nonzero_begin(q) … nonzero_end(q)), with +0 understood elsewhere.
+// A sparse D is always held by non-zeros (whatever the width: a width of 0
+// or NaN is the block's to expand, through expanded_column).
 #pragma once
 
 #include "core/mesh.h"
@@ -21,6 +23,7 @@ namespace colljac {
 class ScaledDerivatives {
 public:
     explicit ScaledDerivatives(const Mesh& mesh);
+    bool sparse() const { return sparse_; }
 
     // Scales D to width h; consecutive widths equal bit for bit reuse S.
     void rescale(double h);
@@ -34,8 +37,16 @@ public:
     std::int64_t nonzero_at(std::int64_t p) const { return nonzero_at_[p]; }
     double nonzero_value(std::int64_t p) const { return nonzero_scaled_[p]; }
 
+    // Column q of S = D / h at every row, as the whole form computes it
+    // (out[r] = D(r, q) / h, D's unstored entries +0); for a sparse D.
+    void expanded_column(std::int64_t q, double h, double* out) const;
+
 private:
+    void take_sparse_nonzeros(std::int64_t columns);
+
     const double* D_;
+    SparseColumns sparse_D_;
+    bool sparse_ = false;
     std::int64_t rows_;     // m·n
     std::int64_t entries_;  // m·n · (m + 1)·n
     bool mostly_zeros_ = false;  // at most a quarter of D is not ±0

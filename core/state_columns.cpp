@@ -5,13 +5,55 @@ namespace colljac {
 StateColumns::StateColumns(const Mesh& mesh, const Variant& variant, const Layout& layout,
                            const BorderRow* rows, const IntervalBlock& block, ColumnWriter& out)
     : mesh_(mesh), variant_(variant), layout_(layout), rows_(rows), block_(block), out_(out),
-      n_(mesh.n), rows_per_interval_(mesh.rows_per_interval()), carry_(n_ * rows_per_interval_) {}
+      n_(mesh.n), rows_per_interval_(mesh.rows_per_interval()),
+      carry_(mesh.derivatives_sparse() ? 0 : n_ * rows_per_interval_),
+      carry_start_(mesh.derivatives_sparse() ? n_ + 1 : 0) {}
 
 std::int64_t StateColumns::entries(const Mesh& mesh, const Variant& variant, const Layout& layout) {
     if (mesh.N == 0) return 0;
-    std::int64_t count = checked_multiply(checked_multiply(variant.copies, mesh.N), IntervalBlock::entries(mesh));
-    count = checked_add(count, checked_multiply(mesh.n, variant.boundary == Boundary::torus ? 3 : 2));
+    const std::int64_t count = checked_multiply(checked_multiply(variant.copies, mesh.N), IntervalBlock::entries(mesh));
+    return checked_add(count, structural_entries(mesh, variant, layout));
+}
+
+std::int64_t StateColumns::structural_entries(const Mesh& mesh, const Variant& variant, const Layout& layout) {
+    if (mesh.N == 0) return 0;
+    const std::int64_t count = checked_multiply(mesh.n, variant.boundary == Boundary::torus ? 3 : 2);
     return checked_add(count, checked_multiply(layout.border_rows, layout.state_columns));
+}
+
+void StateColumns::emit_interval_stored(std::int64_t I, bool holds_back) {
+    const std::int64_t mn = rows_per_interval_;
+    const std::int64_t row0 = I * mn;
+    const std::int64_t own_points = holds_back ? mesh_.m : mesh_.m + 1;
+    for (std::int64_t j = 0; j < own_points; ++j) {
+        for (std::int64_t k = 0; k < n_; ++k) {
+            const std::int64_t g = row0 + j * n_ + k;
+            if (carrying_ && j == 0) {
+                const std::int64_t first = carry_start_[k];
+                out_.append_stored(row0 - mn, carry_values_.data() + first, carry_rows_.data() + first,
+                                   carry_start_[k + 1] - first);
+            }
+            const ColumnWriter::StoredRun run = out_.open_stored();
+            out_.commit_stored(run, block_.stored_column<true>(j, k, run.values, run.rows, row0));
+            emit_boundary(g);
+            for (int b = 0; b < layout_.border_rows; ++b)
+                out_.append_structural(layout_.border_row0 + b, rows_[b].values[g]);
+            out_.close_column();
+        }
+    }
+    carrying_ = holds_back;
+    if (!holds_back) return;
+    const std::int64_t room = block_.most_entries(mesh_.m);
+    if (carry_values_.size() < room) {
+        carry_values_ = host::Scratch<double>(room);
+        carry_rows_ = host::Scratch<host::Index>(room);
+    }
+    std::int64_t e = 0;
+    for (std::int64_t k = 0; k < n_; ++k) {
+        carry_start_[k] = e;
+        e += block_.stored_column<true>(mesh_.m, k, carry_values_.data() + e, carry_rows_.data() + e, 0);
+    }
+    carry_start_[n_] = e;
 }
 
 void StateColumns::emit_interval(std::int64_t I, bool holds_back) {

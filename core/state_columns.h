@@ -38,6 +38,12 @@ public:
     // Entries the state columns can write: every candidate block entry, the
     // boundary entries and the bordering rows; none without intervals.
     static std::int64_t entries(const Mesh& mesh, const Variant& variant, const Layout& layout);
+    // The boundary entries and the bordering rows alone.
+    static std::int64_t structural_entries(const Mesh& mesh, const Variant& variant, const Layout& layout);
+
+    // With a sparse D: walked interval I, its block columns written
+    // through IntervalBlock::stored_column (only their stored values).
+    void emit_interval_stored(std::int64_t I, bool holds_back);
 
     // Walked interval I; `holds_back` keeps its last mesh point's columns
     // for interval I + 1.
@@ -59,6 +65,11 @@ private:
     std::int64_t rows_per_interval_;  // m·n
     bool carrying_ = false;
     host::Scratch<double> carry_;  // held-back columns of the shared mesh point
+    // With a sparse D, the held-back columns' stored values: column k's at
+    // carry_start_[k] … carry_start_[k + 1] − 1, local rows alongside.
+    host::Scratch<std::int64_t> carry_start_;
+    host::Scratch<double> carry_values_;
+    host::Scratch<host::Index> carry_rows_;
 };
 
 }  // namespace colljac

@@ -107,6 +107,8 @@ RawArray* create_sparse(std::int64_t rows, std::int64_t columns, std::int64_t ca
 }
 Index* row_indices_of(RawArray* a) { return COLLJAC_THROUGH_HOST(COLLJAC_ROW_INDICES(a)); }
 Index* column_starts_of(RawArray* a) { return COLLJAC_THROUGH_HOST(COLLJAC_COLUMN_STARTS(a)); }
+const Index* input_row_indices_of(const RawArray* a) { return COLLJAC_THROUGH_HOST(COLLJAC_ROW_INDICES(a)); }
+const Index* input_column_starts_of(const RawArray* a) { return COLLJAC_THROUGH_HOST(COLLJAC_COLUMN_STARTS(a)); }
 #if defined(COLLJAC_HOST_OCTAVE)
 void attach_storage(RawArray* a, double* values, Index* rows, std::int64_t capacity) {
     host_operation([&] {
@@ -169,6 +171,13 @@ bool Array::is_struct() const { return array_ && host::is_struct(array_); }
 bool Array::is_real_dense_double() const {
     return array_ && is_double(array_) && !is_complex(array_) && !is_sparse(array_);
 }
+
+bool Array::is_real_sparse_double() const {
+    return array_ && is_double(array_) && !is_complex(array_) && is_sparse(array_);
+}
+
+const Index* Array::sparse_rows() const { return input_row_indices_of(array_); }
+const Index* Array::sparse_starts() const { return input_column_starts_of(array_); }
 
 const char* Array::describe() const {
     if (!array_) return "missing";

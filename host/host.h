@@ -73,6 +73,13 @@ public:
     std::size_t count() const;
     const double* doubles() const;
 
+    // Real, sparse, double: its values are doubles() at the positions
+    // sparse_rows() gives, column c from sparse_starts()[c] to
+    // sparse_starts()[c + 1] (columns() + 1 starts).
+    bool is_real_sparse_double() const;
+    const Index* sparse_rows() const;
+    const Index* sparse_starts() const;
+
     int field_count() const;
     Array field(int number) const;  // of element 0; absent when unset
     const char* field_name(int number) const;  // "" when the host gives none

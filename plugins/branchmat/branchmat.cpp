@@ -10,7 +10,7 @@ namespace colljac {
 const char* const plugin::name = "branchmat";
 
 host::RawArray* plugin::build(const Inputs& inputs) {
-    const Problem problem(inputs, InputPositions{}, 9, {});
+    const Problem problem(inputs, InputPositions{}, 9, {false, false, true});
 
     Variant variant;
     variant.add_row(problem.doubles(field::branch_border_row, problem.mesh().G), RowReach::state_columns);

@@ -11,7 +11,7 @@ namespace colljac {
 const char* const plugin::name = "branchmat_full";
 
 host::RawArray* plugin::build(const Inputs& inputs) {
-    Problem problem(inputs, InputPositions{}, 11, {true, true});
+    Problem problem(inputs, InputPositions{}, 11, {true, true, true});
     const std::int64_t G = problem.mesh().G;
     const host::Scratch<double> branch = read_parameter_numbers(
         problem.record().field(field::branch_params), field::branch_params.name, "branchParams");

@@ -9,7 +9,7 @@ namespace colljac {
 const char* const plugin::name = "cyclemat";
 
 host::RawArray* plugin::build(const Inputs& inputs) {
-    const Problem problem(inputs, InputPositions{}, 11, {true, true});
+    const Problem problem(inputs, InputPositions{}, 11, {true, true, true});
     const std::int64_t a = problem.active_count();
 
     Variant variant = cycle_system(problem);

@@ -7,7 +7,7 @@ namespace colljac {
 const char* const plugin::name = "cyclemat_wide";
 
 host::RawArray* plugin::build(const Inputs& inputs) {
-    const Problem problem(inputs, InputPositions{}, 11, {true, true});
+    const Problem problem(inputs, InputPositions{}, 11, {true, true, true});
 
     Variant variant = cycle_system(problem);
     variant.period_column = true;

@@ -9,7 +9,7 @@ namespace colljac {
 const char* const plugin::name = "flipmat";
 
 host::RawArray* plugin::build(const Inputs& inputs) {
-    const Problem problem(inputs, InputPositions{}, 9, {});
+    const Problem problem(inputs, InputPositions{}, 9, {false, false, true});
 
     Variant variant;
     variant.boundary = Boundary::antiperiodic;

@@ -12,7 +12,7 @@ namespace colljac {
 const char* const plugin::name = "foldmat";
 
 host::RawArray* plugin::build(const Inputs& inputs) {
-    const Problem problem(inputs, InputPositions{}, 9, {true, false});
+    const Problem problem(inputs, InputPositions{}, 9, {true, false, true});
     const std::int64_t G = problem.mesh().G;
 
     Variant variant;

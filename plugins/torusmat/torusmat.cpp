@@ -14,7 +14,7 @@ host::RawArray* plugin::build(const Inputs& inputs) {
     at.record = 7;
     at.param_list = 8;
     at.jacobian_ref = 9;
-    const Problem problem(inputs, at, 10, {});
+    const Problem problem(inputs, at, 10, {false, false, true});
     const std::int64_t unknowns = problem.mesh().G + problem.mesh().R;
 
     Variant variant;
