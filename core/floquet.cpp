@@ -23,6 +23,18 @@ using Matrix = Eigen::MatrixXd;
 using ConstView = Eigen::Map<const Matrix>;
 using View = Eigen::Map<Matrix>;
 
+// |re + i·im| without overflow for large parts (hypot would tie the file
+// to a recent C library's symbol version).
+double modulus(double re, double im) {
+    const double a = std::abs(re);
+    const double b = std::abs(im);
+    const double big = a < b ? b : a;
+    const double small = a < b ? a : b;
+    if (big == 0.0 || big == INFINITY) return big;
+    const double ratio = small / big;
+    return big * std::sqrt(1.0 + ratio * ratio);
+}
+
 // Decreasing modulus, then decreasing real and imaginary part; NaN last.
 bool before(const Multiplier& a, const Multiplier& b) {
     if (a.nan || b.nan) return !a.nan && b.nan;
@@ -225,7 +237,7 @@ void CondensedCycle::multipliers(double* real, double* imaginary) const {
         Multiplier& mu = sorted[k];
         mu.real = alpha_real / beta;
         mu.imaginary = alpha_imaginary == 0.0 ? 0.0 : alpha_imaginary / beta;
-        mu.modulus = std::hypot(mu.real, mu.imaginary);
+        mu.modulus = modulus(mu.real, mu.imaginary);
         mu.nan = std::isnan(mu.real) || std::isnan(mu.imaginary);
         mu.vector = k;
     }
