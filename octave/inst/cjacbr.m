@@ -12,8 +12,9 @@ function Jb = cjacbr (system_ref, param_jacobian_ref, x, param_list, active, bra
 %
 % See also: cjacp, cjac, colljac_pointwise
 
-  if (isempty (param_jacobian_ref))
-    Jb = colljac_param_columns ('cjacbr', system_ref, [], x, param_list, branch);
+  % Differences, or no column asked for (the handle is not called then).
+  if (isempty (param_jacobian_ref) || isempty (branch))
+    Jb = colljac_param_columns ('cjacbr', system_ref, param_jacobian_ref, x, param_list, branch);
     return;
   end
   [n, M] = size (x);

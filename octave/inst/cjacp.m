@@ -19,8 +19,9 @@ function Jp = cjacp (system_ref, param_jacobian_ref, x, param_list, active)
 %
 % See also: cjac, cjacbr, colljac_pointwise
 
-  if (isempty (param_jacobian_ref))
-    Jp = colljac_param_columns ('cjacp', system_ref, [], x, param_list, active);
+  % Differences, or no column asked for (the handle is not called then).
+  if (isempty (param_jacobian_ref) || isempty (active))
+    Jp = colljac_param_columns ('cjacp', system_ref, param_jacobian_ref, x, param_list, active);
     return;
   end
   [n, M] = size (x);

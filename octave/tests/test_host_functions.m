@@ -106,6 +106,7 @@ function [failures, checks] = batches (failures, checks)
         "cjac numeric list",           @() cjac(sys.fv, counted(sys.jacv), X, cell2mat(params), 1), J, 1;
         "cjacp vectorised",            @() cjacp(sys.fv, counted(sys.pjacv), X, params, [3; 1]), Jp, 1;
         "cjacp not vectorised",        @() cjacp(sys.fv, counted(sys.pjac), X, params, [3; 1]),  Jp, again;
+        "cjacp no parameter",          @() cjacp(sys.fv, counted(sys.pjacv), X, params, zeros(0, 1)), zeros(n, 0, M), 0;
         "cjacbr vectorised",           @() cjacbr(sys.fv, counted(sys.pjacv), X, params, 1, 2),  Jb, 1;
         "cjacbr not vectorised",       @() cjacbr(sys.fv, counted(sys.pjac), X, params, 1, 2),   Jb, again;
         "cjac differences",            @() cjac(counted(sys.fv), [], X, params, 1),              D,  2 * n;
