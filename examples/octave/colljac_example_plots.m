@@ -41,7 +41,7 @@ function files = colljac_example_plots (result, folder, name, label)
     text (e.p, max (Xe) - min (Xe), sprintf ('  %s, p = %.8g', e.kind, e.p));
   end
   ylabel ('amplitude of x_1');
-  title ({label, 'filled: stable cycles, open: unstable'});
+  title ([label ' (filled: stable, open: unstable)']);
   subplot (2, 1, 2);
   hold on;
   plot (result.p, result.T, '-', 'color', [0.6, 0.6, 0.6]);
@@ -77,8 +77,7 @@ function files = colljac_example_plots (result, folder, name, label)
   axis ([-limit, limit, -limit, limit]);
   xlabel ('Re \mu');
   ylabel ('Im \mu');
-  title ({[label ': nontrivial multipliers'], ...
-          'blue: stable cycles, red: unstable; circled: at the bifurcations'});
+  title ([label ': multipliers (blue stable, red unstable, o bifurcation)']);
   files{end + 1} = save_png (h, device, folder, [name '_multipliers.png']);
   close (h);
 end
