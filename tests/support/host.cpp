@@ -124,7 +124,8 @@ void HostFunctions::handle(const std::string& function, int nlhs, mxArray* plhs[
                 columns = 1;
                 break;
             case BadResult::sparse: {
-                mxArray* s = mxCreateSparse_730(rows, columns, result.size() + 1, mxREAL);
+                // One row more than the result has: a sparse result of the wrong size.
+                mxArray* s = mxCreateSparse_730(rows + 1, columns, result.size() + 1, mxREAL);
                 mwIndex* jc = mxGetJc_730(s);
                 mwIndex* ir = mxGetIr_730(s);
                 double* pr = mxGetPr(s);
