@@ -47,6 +47,9 @@ bool mxIsComplex(const mxArray* array);
 bool mxIsSparse(const mxArray* array);
 bool mxIsStruct(const mxArray* array);
 int mxGetNumberOfFields(const mxArray* array);
+const char* mxGetFieldNameByNumber(const mxArray* structure, int field);
+bool mxIsLogical(const mxArray* array);
+void* mxGetData(const mxArray* array);
 
 // Memory the host can reclaim if a call is aborted.
 void* mxCalloc(std::size_t count, std::size_t element_size);
