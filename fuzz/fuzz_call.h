@@ -29,7 +29,6 @@ public:
     ByteReader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
     std::uint8_t byte() { return position_ < size_ ? data_[position_++] : 0; }
     double raw_double();
-    bool exhausted() const { return position_ >= size_; }
 
 private:
     const std::uint8_t* data_;

@@ -24,7 +24,6 @@ public:
     void inject(const std::string& function, int call, int index, double value) {
         injections_[{function, call}].emplace_back(index, value);
     }
-    void clear_injections() { injections_.clear(); }
 
     // "feval": n values.
     std::vector<double> feval(int call, const std::vector<double>& x, const std::vector<double>& p) const {
