@@ -189,7 +189,7 @@ TEST(Batch, ShortBatchResultsAreBadResults) {
     const Problem pr = make_problem({2, 3, 2, 1, 4}, 9);
     for (Kind kind : all_kinds()) {
         COLLJAC_REQUIRE_BUILT(kind);
-        for (BadResult bad : {BadResult::short_result, BadResult::sparse}) {
+        for (BadResult bad : {BadResult::short_result, BadResult::sparse_tall}) {
             SCOPED_TRACE(name(kind));
             HostModel model(nonlinear_system());
             HostFunctions functions(model);

@@ -271,9 +271,9 @@ std::vector<Case> cases() {
     // Host results that are not what the plug-in takes, at the first call of
     // each function the plug-in makes.
     for (const char* host_function : {"feval", "cjac", "cjacp", "cjacbr"}) {
-        for (BadResult bad : {BadResult::short_result, BadResult::sparse}) {
+        for (BadResult bad : {BadResult::short_result, BadResult::sparse_tall}) {
             const std::string function = host_function;
-            c.push_back({function + (bad == BadResult::sparse ? " result sparse" : " result short"),
+            c.push_back({function + (bad == BadResult::sparse_tall ? " result sparse" : " result short"),
                          kinds_calling(function),
                          [function, bad](Kind k, Problem& p, Overrides&, HostFunctions& h) {
                              const std::vector<ExpectedCall> calls = expected_calls(p, k);

@@ -123,9 +123,10 @@ void HostFunctions::handle(const std::string& function, int nlhs, mxArray* plhs[
                 rows = result.size();
                 columns = 1;
                 break;
-            case BadResult::sparse: {
-                // One row more than the result has: a sparse result of the wrong size.
-                mxArray* s = mxCreateSparse_730(rows + 1, columns, result.size() + 1, mxREAL);
+            case BadResult::sparse:
+            case BadResult::sparse_tall: {
+                const std::size_t extra_row = bad_kind_ == BadResult::sparse_tall ? 1 : 0;
+                mxArray* s = mxCreateSparse_730(rows + extra_row, columns, result.size() + 1, mxREAL);
                 mwIndex* jc = mxGetJc_730(s);
                 mwIndex* ir = mxGetIr_730(s);
                 double* pr = mxGetPr(s);

@@ -33,7 +33,8 @@ extern const char* const host_failure_id;
 enum class BadResult {
     none,
     short_result,  // one value fewer than the plug-in takes
-    sparse,        // a sparse array with one row too many
+    sparse,        // a sparse array
+    sparse_tall,   // a sparse array with one row too many
 };
 
 class HostFunctions {
