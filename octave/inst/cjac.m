@@ -28,9 +28,10 @@ function J = cjac (system_ref, jacobian_ref, x, param_list, active)
 % M states at once, which needs a vectorised system_ref (f returning n-by-M
 % for n-by-M states); otherwise they too go state by state.
 %
-% The result is passed on as the handle returns it when its size is right:
-% the plug-ins take full double arrays. The system is autonomous as the
-% plug-ins see it: t is always 0.
+% A result of the right size is passed on as the handle returns it: the
+% plug-ins take real double arrays, full or sparse (a sparse batch as
+% n-by-(n*M)). The system is autonomous as the plug-ins see it: t is
+% always 0.
 %
 % See also: cjacp, cjacbr, colljac_pointwise, colljac_check
 
@@ -57,7 +58,8 @@ function J = cjac (system_ref, jacobian_ref, x, param_list, active)
   [r, c] = size (J);
   if (r ~= n || c ~= n * M)
     J = colljac_points ('cjac', 'Jacobian', J, n, n, M, jacobian_ref, x, param_list);
-  elseif (M > 1)
+  elseif (M > 1 && ~issparse (J))
+    % A sparse batch stays n-by-(n*M): sparse arrays have two dimensions.
     J = reshape (J, n, n, M);
   end
 end

@@ -38,9 +38,13 @@ function Jb = cjacbr (system_ref, param_jacobian_ref, x, param_list, active, bra
   try
     if (M == 1)
       Jb = all_columns(:, branch);
-    else
+    elseif (~issparse (all_columns))
       Jb = reshape (all_columns, n, K, M);
       Jb = Jb(:, branch, :);
+    else
+      % Sparse: the same columns of each state's n-by-K block, n-by-(b*M).
+      picked = bsxfun (@plus, branch(:), K * (0:M - 1));
+      Jb = all_columns(:, picked(:));
     end
   catch
     colljac_bad_numbers ('cjacbr', K);

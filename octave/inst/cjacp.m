@@ -45,9 +45,13 @@ function Jp = cjacp (system_ref, param_jacobian_ref, x, param_list, active)
   try
     if (M == 1)
       Jp = all_columns(:, active);
-    else
+    elseif (~issparse (all_columns))
       Jp = reshape (all_columns, n, K, M);
       Jp = Jp(:, active, :);
+    else
+      % Sparse: the same columns of each state's n-by-K block, n-by-(b*M).
+      picked = bsxfun (@plus, active(:), K * (0:M - 1));
+      Jp = all_columns(:, picked(:));
     end
   catch
     colljac_bad_numbers ('cjacp', K);

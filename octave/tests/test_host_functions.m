@@ -79,6 +79,7 @@ function test_host_functions ()
   endfor
   [failures, checks] = batches (failures, checks);
   [failures, checks] = batch_errors (failures, checks);
+  [failures, checks] = plugin_batches (failures, checks);
   colljac_test_report (failures, checks);
 endfunction
 
@@ -98,6 +99,8 @@ function [failures, checks] = batches (failures, checks)
       Dp = per_state (@(x) cjacp (sys.f, [], x, params, [3; 1]), X);
       Db = per_state (@(x) cjacbr (sys.f, [], x, params, 1, [2; 3]), X);
       again = 1 + (M > 1) * M;     # a handle that is not vectorised: probe, then each state
+      # A sparse batch stays two-dimensional: the states' blocks side by side.
+      sparse_of = @(handle) @(varargin) sparse (reshape (handle (varargin{:}), n, []));
       # label, call (with counted handles), expected result, expected calls
       cases = {
         "cjac vectorised",             @() cjac(sys.fv, counted(sys.jacv), X, params, 1),        J,  1;
@@ -107,6 +110,9 @@ function [failures, checks] = batches (failures, checks)
         "cjacp vectorised",            @() cjacp(sys.fv, counted(sys.pjacv), X, params, [3; 1]), Jp, 1;
         "cjacp not vectorised",        @() cjacp(sys.fv, counted(sys.pjac), X, params, [3; 1]),  Jp, again;
         "cjacp no parameter",          @() cjacp(sys.fv, counted(sys.pjacv), X, params, zeros(0, 1)), zeros(n, 0, M), 0;
+        "cjac sparse",                 @() cjac(sys.fv, counted(sparse_of(sys.jacv)), X, params, 1), reshape(J, n, []), 1;
+        "cjacp sparse",                @() cjacp(sys.fv, counted(sparse_of(sys.pjacv)), X, params, [3; 1]), reshape(Jp, n, []), 1;
+        "cjacbr sparse",               @() cjacbr(sys.fv, counted(sparse_of(sys.pjacv)), X, params, 1, 2), reshape(Jb, n, []), 1;
         "cjacbr vectorised",           @() cjacbr(sys.fv, counted(sys.pjacv), X, params, 1, 2),  Jb, 1;
         "cjacbr not vectorised",       @() cjacbr(sys.fv, counted(sys.pjac), X, params, 1, 2),   Jb, again;
         "cjac differences",            @() cjac(counted(sys.fv), [], X, params, 1),              D,  2 * n;
@@ -129,6 +135,69 @@ function [failures, checks] = batches (failures, checks)
                                        label, max (abs (got(:) - want(:))));
         elseif (made != calls)
           failures{end + 1} = sprintf ("%s: %d handle calls, expected %d", label, made, calls);
+        elseif (issparse (got) != any (strfind (label, "sparse")))
+          failures{end + 1} = sprintf ("%s: sparse %d, the handle's sparse %d", label,
+                                       issparse (got), any (strfind (label, "sparse")));
+        endif
+      endfor
+    endfor
+  endfor
+endfunction
+
+## Each plug-in with batch true against its per-point call with the
+## per-point handles: same column starts, rows and value bits (the capacity
+## may be smaller: a batched call knows its entries before it creates the
+## output).
+function [failures, checks] = plugin_batches (failures, checks)
+  plugins = {"cyclemat", "cyclemat_wide", "foldmat", "flipmat", "torusmat", ...
+             "branchmat", "branchmat_full"};
+  # 0-based position of the options input: after the last input read.
+  option_position = struct ("cyclemat", 11, "cyclemat_wide", 11, "branchmat_full", 11,
+                            "foldmat", 9, "flipmat", 9, "branchmat", 9, "torusmat", 10);
+  counted = @(handle) @(varargin) call_counter ("call", handle, varargin{:});
+  # label, handles (f, jac, pjac) from the test system, options; the first
+  # makes one call of each host function, the last several
+  forms = {
+    "vectorised handles",     {"fv", "jacv", "pjacv"}, struct("batch", true);
+    "not vectorised",         {"fv", "jac", "pjac"},   struct("batch", true);
+    "differences",            {"fv", "", ""},          struct("batch", true);
+    "several batches",        {"fv", "jacv", "pjacv"}, struct("batch", true, "batch_bytes", 1)};
+  for p = 1:numel (plugins)
+    plugin = plugins{p};
+    for shape = {[2, 3, 2, 1], [3, 2, 3, 2], [1, 4, 2, 1]}
+      [n, N, m, a] = num2cell (shape{1}){:};
+      for k = 1:rows (forms)
+        [label, names, options] = forms{k, :};
+        P = colljac_test_problem (plugin, n, N, m, a);
+        if (isempty (names{2}))
+          P.jac = [];
+          P.pjac = [];
+        endif
+        want = colljac_test_parts (feval (plugin, colljac_test_inputs (P){:}));
+        sys = P.sys;
+        P.sys.f = sys.(names{1});
+        if (! isempty (names{2}))
+          P.jac = counted (sys.(names{2}));
+          P.pjac = sys.(names{3});
+        endif
+        inputs = colljac_test_inputs (P);
+        inputs(end + 1:option_position.(plugin)) = {[]};
+        inputs{option_position.(plugin) + 1} = options;
+        call_counter ("reset");
+        got = colljac_test_parts (feval (plugin, inputs{:}));
+        calls = call_counter ("count");
+        checks += 1;
+        case_label = sprintf ("%s n=%d N=%d m=%d a=%d, %s", plugin, n, N, m, a, label);
+        if (! (isequal (got.starts, want.starts) && isequal (got.rows_of, want.rows_of)
+               && isequal (got.bits, want.bits)))
+          failures{end + 1} = sprintf ("%s: the batched matrix differs from the per-point one",
+                                       case_label);
+        elseif (k == 1 && calls != 1)
+          failures{end + 1} = sprintf ("%s: %d Jacobian calls, not one for the batch", case_label,
+                                       calls);
+        elseif (k == rows (forms) && calls < 2)
+          failures{end + 1} = sprintf ("%s: %d Jacobian call for several batches", case_label,
+                                       calls);
         endif
       endfor
     endfor
