@@ -1,5 +1,6 @@
 function report = colljac_check (varargin)
 % colljac_check (system_ref, state_values, param_values, period_value, in5, in6, record, param_list, jacobian_ref, in10, param_jacobian_ref)
+% colljac_check (<the inputs of another plug-in>, 'plugin', name)
 % report = colljac_check (..., name, value, ...)
 %
 % Checks the Jacobian handles of a problem against finite differences.
@@ -18,9 +19,21 @@ function report = colljac_check (varargin)
 % A wrong Jacobian handle shows as a block whose error is far above the
 % tolerance: finite differences agree with a right one to about 1e-8.
 %
+% The bordered plug-ins (foldmat, flipmat, torusmat, branchmat,
+% branchmat_full) are checked from their own inputs (nine, torusmat's ten,
+% eleven) with 'plugin' naming them: their matrix against central
+% differences of the residual wherever it is a derivative (the state
+% columns of the collocation rows, the period and branch parameter columns)
+% and against the record and the definitions elsewhere (boundary rows,
+% foldmat's phase row from the vector field at the mesh points, flipmat's
+% row from flip_border_ref, the bordering rows and columns). The blocks are
+% the state columns, the period and parameter columns they have, the
+% bordering rows and the bordering columns; report.borders is the largest
+% error of the last two, which a right plug-in makes 0.
+%
 % Options:
-%   'plugin'     'cyclemat' (default) or 'cyclemat_wide': which matrix,
-%                hence which columns.
+%   'plugin'     'cyclemat' (default), 'cyclemat_wide' or a bordered
+%                plug-in: which matrix, hence which columns.
 %   'tolerance'  largest acceptable relative error, default 1e-6.
 %   'quiet'      true to print nothing (default: print the table when there
 %                is no output argument, and warn when a block fails).
@@ -32,12 +45,21 @@ function report = colljac_check (varargin)
 %
 % See also: colljac_residual, colljac_mesh, cjac, cjacp
 
-  if (nargin < 11)
-    error ('colljac:check', 'colljac_check: the eleven inputs of cyclemat come first');
-  end
-  inputs = varargin(1:11);
   options = struct ('plugin', 'cyclemat', 'tolerance', 1e-6, 'quiet', false);
-  rest = varargin(12:end);
+  % The plug-in's inputs come first: 9 (foldmat, flipmat, branchmat), 10
+  % (torusmat) or 11; the options after them start with a name.
+  count = min (nargin, 11);
+  for k = 10:count
+    if (ischar (varargin{k}) && isfield (options, varargin{k}))
+      count = k - 1;
+      break;
+    end
+  end
+  if (count < 9)
+    error ('colljac:check', 'colljac_check: the inputs of the plug-in come first');
+  end
+  inputs = varargin(1:count);
+  rest = varargin(count + 1:end);
   if (mod (numel (rest), 2) ~= 0)
     error ('colljac:check', 'colljac_check: options come as name, value pairs');
   end
@@ -47,8 +69,20 @@ function report = colljac_check (varargin)
     end
     options.(rest{k}) = rest{k + 1};
   end
+  bordered = {'foldmat', 'flipmat', 'torusmat', 'branchmat', 'branchmat_full'};
+  if (any (strcmp (options.plugin, bordered)))
+    [report, names, errors, analytic, D] = colljac_check_bordered (options.plugin, inputs);
+    report = verdict (report, names, errors, analytic, D, options, nargout == 0);
+    if (nargout == 0)
+      clear report;
+    end
+    return;
+  end
   if (~any (strcmp (options.plugin, {'cyclemat', 'cyclemat_wide'})))
-    error ('colljac:check', 'colljac_check: plugin must be cyclemat or cyclemat_wide');
+    error ('colljac:check', 'colljac_check: plugin must be one of the seven plug-ins');
+  end
+  if (count < 11)
+    error ('colljac:check', 'colljac_check: the eleven inputs of %s come first', options.plugin);
   end
 
   system_ref = inputs{1};
@@ -138,6 +172,14 @@ function report = colljac_check (varargin)
     names{end + 1} = sprintf ('parameter %d column', d.active(q));
     errors(end + 1) = report.params(q);
   end
+  report = verdict (report, names, errors, analytic, D, options, nargout == 0);
+  if (nargout == 0)
+    clear report;
+  end
+end
+
+% The verdict on the blocks, printed (when `printing`) and warned about.
+function report = verdict (report, names, errors, analytic, D, options, printing)
   report.worst = max (errors);
   bad = ~(errors <= options.tolerance);
   report.failed = names(bad);
@@ -147,7 +189,7 @@ function report = colljac_check (varargin)
   report.differences = sparse (D);
 
   if (~options.quiet)
-    if (nargout == 0)
+    if (printing)
       fprintf ('colljac_check (%s): largest relative error per block, against central differences\n', ...
                options.plugin);
       for k = 1:numel (names)
@@ -163,9 +205,6 @@ function report = colljac_check (varargin)
                'colljac_check: the Jacobian disagrees with finite differences in: %s (tolerance %g)', ...
                strjoin (report.failed, ', '), options.tolerance);
     end
-  end
-  if (nargout == 0)
-    clear report;
   end
 end
 
