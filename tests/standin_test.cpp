@@ -654,6 +654,25 @@ TEST_P(CallTest, HostErrorsReclaimTheCallInEitherOrder) {
     }
 }
 
+// A plug-in call made inside a host function, ending in a host error: the
+// host reclaims that inner call only, and the outer call goes on.
+TEST_P(CallTest, AnInnerCallsErrorReclaimsOnlyTheInnerCall) {
+    standin::register_function(testplugin::kHostFunction, [this](int, mxArray* plhs[], int, mxArray* const[]) {
+        CallResult inner = call(testplugin::kRaise);
+        EXPECT_EQ(inner.error_id, "testplugin:raised");
+        EXPECT_EQ(inner.arrays_reclaimed, 2u);
+        EXPECT_EQ(inner.blocks_reclaimed, 1u);
+        plhs[0] = mxCreateDoubleMatrix_730(1, 1, mxREAL);
+        mxGetPr(plhs[0])[0] = 6;
+    });
+    ArrayPtr input = standin::scalar(1);
+    CallResult r = call(testplugin::kCallHostDestroy, {input.get()});
+    ASSERT_TRUE(r.ok) << r.error_id << ": " << r.error_message;
+    EXPECT_EQ(values_of(r.outputs[0].get()), (std::vector<double>{6}));
+    EXPECT_EQ(r.arrays_reclaimed, 0u);
+    EXPECT_EQ(r.faults, 0u) << r.first_fault;
+}
+
 // An error a host function raises and catches itself never reaches the
 // plug-in: the host reclaims nothing then, even in MATLAB's order.
 TEST_P(CallTest, AnErrorCaughtInsideTheHostFunctionReclaimsNothing) {
