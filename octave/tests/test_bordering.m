@@ -2,9 +2,10 @@ function test_bordering ()
 % test_bordering ()
 %
 % The continuation helpers against cycles known in closed form (the
-% torus and pitchfork systems of examples/octave): zero and misplaced
-% borders, the trivial null vector of branchmat, the multipliers and their
-% test functions, the torus coefficient's sign, and the phase condition.
+% torus, pitchfork and Bautin systems of examples/octave): zero and
+% misplaced borders, the trivial null vector of branchmat, the multipliers
+% and their test functions, the torus coefficient's sign, the phase
+% condition, and the false sign change of a border made far away.
 
   addpath (fullfile (getenv ('COLLJAC_SOURCE_DIR'), 'examples', 'octave'));
   failures = {};
@@ -157,7 +158,47 @@ function test_bordering ()
   if (~(abs (F(end) - offset) < 1e-12 && norm (d{26} - xdot) < 1e-12))
     failures{end + 1} = 'phase: the reference is not a solution of its own phase condition';
   end
+  % A border made far from the point: on the outer Bautin cycles, far
+  % from the fold, a row c orthogonal to A^-1 b at b1 = -0.12 makes
+  % foldmat's matrix singular there, and g changes sign through that pole
+  % between b1 = -0.10 and -0.14, where no multiplier crosses 1; the
+  % borders made from the matrix at -0.10 keep the sign.
+  bautin = colljac_problem (bautin_system (), [0; 1], 1, 2, 8, 4);
+  on_branch = @(b1) bautin_cycle (bautin, b1);
+  before = on_branch (-0.10);
+  middle = on_branch (-0.12);
+  after = on_branch (-0.14);
+  Bg = bautin.G;
+  b = 1 + 0.5 * sin ((1:Bg + 1)');
+  c = 1 + 0.5 * cos ((1:Bg + 1)');
+  M = colljac_bordered ('fold', bautin, middle, colljac_borders ('fold', bautin.record, b, c));
+  w = M(1:Bg + 1, 1:Bg + 1) \ b;
+  c = c - (c' * w) / (w' * w) * w;
+  far = struct ('record', colljac_borders ('fold', bautin.record, b, c));
+  g_before = colljac_test_function ('fold', bautin, before, far);
+  g_after = colljac_test_function ('fold', bautin, after, far);
+  s_before = colljac_multipliers (bautin, before);
+  s_after = colljac_multipliers (bautin, after);
+  near = colljac_border_update ('fold', bautin, before, far);
+  count = count + 2;
+  if (~(sign (g_before) ~= sign (g_after) && sign (s_before.fold) == sign (s_after.fold)))
+    failures{end + 1} = sprintf ('fold: no false sign change with a far border (g %g, %g)', ...
+                                 g_before, g_after);
+  end
+  if (~(sign (colljac_test_function ('fold', bautin, before, near)) ...
+        == sign (colljac_test_function ('fold', bautin, after, near))))
+    failures{end + 1} = 'fold: the borders made at b1 = -0.10 give a sign change before the fold';
+  end
   colljac_test_report (failures, count);
+end
+
+% The outer cycle of the Bautin normal form (b2 = 1) at b1, corrected.
+function u = bautin_cycle (prob, b1)
+  r = sqrt ((1 + sqrt (1 + 4 * b1)) / 2);
+  t = 2 * pi * prob.mesh.t';
+  X = r * [cos(t); sin(t)];
+  u = [X(:); 2 * pi; b1];
+  u = colljac_correct (prob, u, [zeros(prob.G + 1, 1); 1], u);
 end
 
 % The circle of radius r in the (x, y) plane, period 2 pi, parameter p,
