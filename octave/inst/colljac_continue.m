@@ -26,9 +26,10 @@ function result = colljac_continue (prob, u, options)
 %           branchmat; located with branchmat_full, and again with
 %           branchmat for a check.
 % A test function that changes sign where the multipliers do not has gone
-% through a pole (its borders are off), and one that does not change sign
-% where they do has missed the zero; such brackets go to result.rejected
-% after one more try with borders made anew at the bracket's first point.
+% through a pole (its borders are off): the bracket goes to
+% result.rejected. One that does not change sign where they do gets one
+% more try with borders made anew at the bracket's first point, and goes
+% to result.rejected if it still misses the zero.
 %
 % Options (a structure; all optional):
 %   direction   +1 or -1: the way the parameter goes first (default +1)

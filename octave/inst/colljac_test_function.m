@@ -15,8 +15,9 @@ function [g, M] = colljac_test_function (kind, prob, u, borders, kappa)
 % b and c are near the left and right null vectors of A there, it changes
 % sign with the smallest singular value of A. Where c' A^-1 b = 0 instead
 % M is singular and g changes sign through a pole: borders computed far
-% from the point give such false sign changes (colljac_continue checks
-% that g is small on both sides of a bracket).
+% from the point give such false sign changes (colljac_continue accepts a
+% sign change of g only where the multipliers' test function changes sign
+% too).
 %
 %   'fold'   foldmat: A is singular at a fold of cycles. g alone does not
 %            tell a fold from a branch point; the tangent's parameter
