@@ -7,7 +7,8 @@
 % has for b2 > 0 two families of cycles that meet in a fold of cycles at
 % b1 = -b2^2/4 with radius sqrt (b2/2). Starting from the outer cycle at
 % b1 = 0 (b2 = 1), the script follows the family in b1 with cyclemat's
-% Jacobian, Newton's method and a pseudo-arclength step, passes the fold
+% Jacobian (its host calls batched: one call of each vectorised host
+% function per matrix), Newton's method and a pseudo-arclength step, passes the fold
 % onto the inner cycles, refines the fold with foldmat, and compares it with
 % the analytic values. It writes PNG pictures to the output folder (default
 % out/ under the current folder): the cycles in the plane, b1 against the
@@ -58,6 +59,14 @@ fprintf ('  fold radius = %.12f   analytic sqrt(b2/2) = %.12f   difference %.2e\
          fold.radius, r_exact, abs (fold.radius - r_exact));
 fprintf ('  fold period = %.12f   2 pi                = %.12f   difference %.2e\n', ...
          fold.period, 2 * pi, abs (fold.period - 2 * pi));
+
+% One Jacobian at the fold, with the host functions called per point and
+% batched (the continuation above ran batched).
+for N = [result.record.mesh_intervals, 640]
+  times = bautin_jacobian_times (result, N);
+  fprintf ('cyclemat Jacobian, %d collocation points: %.2f ms per point, %.3f ms batched (%.0fx), same matrix: %d\n', ...
+           times.points, 1e3 * times.per_point, 1e3 * times.batched, times.per_point / times.batched, times.same);
+end
 
 files = bautin_plots (result, output_folder);
 if (exist ('OCTAVE_VERSION', 'builtin'))

@@ -24,14 +24,15 @@ function result = bautin_follow (options)
 % Options (a structure; all optional): b2 (1), b1_start (0), N (12
 % intervals), m (4 collocation points), step (0.05), max_step (0.06),
 % stop_radius (0.3: stop on the inner cycles below this radius),
-% max_steps (200), verbose (false).
+% max_steps (200), verbose (false), batch (true: the plug-ins call the
+% vectorised host functions once per matrix, not once per point).
 
   if (nargin < 1)
     options = struct ();
   end
   defaults = struct ('b2', 1, 'b1_start', 0, 'N', 12, 'm', 4, 'step', 0.05, ...
                      'max_step', 0.06, 'stop_radius', 0.3, 'max_steps', 200, ...
-                     'verbose', false);
+                     'verbose', false, 'batch', true);
   names = fieldnames (defaults);
   for k = 1:numel (names)
     if (~isfield (options, names{k}))
@@ -44,7 +45,8 @@ function result = bautin_follow (options)
   [record, mesh] = colljac_mesh (n, options.N, options.m, 'active_params', 1);
   G = mesh.G;
   P = mesh.P;
-  ctx = struct ('sys', sys, 'record', record, 'b2', options.b2, 'G', G, 'P', P, 'n', n);
+  ctx = struct ('sys', sys, 'record', record, 'b2', options.b2, 'G', G, 'P', P, 'n', n, ...
+                'calls', struct ('batch', options.batch));
   % Arclength weights: the state counts as its mean square over the mesh.
   ctx.weights = [ones(G, 1) / P; 1; 1];
 
@@ -128,7 +130,7 @@ function J = jacobian (ctx, u, xref)
   G = ctx.G;
   b1 = u(end);
   J = cyclemat (ctx.sys.f, u(1:G), [b1; ctx.b2], u(G + 1), [], [], ...
-                with_reference (ctx, xref), {b1, ctx.b2}, ctx.sys.jac, [], ctx.sys.pjac);
+                with_reference (ctx, xref), {b1, ctx.b2}, ctx.sys.jac, [], ctx.sys.pjac, ctx.calls);
 end
 
 % The record with the phase reference: the derivative of the reference
@@ -239,5 +241,5 @@ function M = foldmat_at (ctx, u, b, c)
   record.fold_border_column = b;
   record.fold_border_row = c;
   M = foldmat (ctx.sys.f, u(1:G), [b1; ctx.b2], u(G + 1), [], [], record, ...
-               {b1, ctx.b2}, ctx.sys.jac);
+               {b1, ctx.b2}, ctx.sys.jac, ctx.calls);
 end
