@@ -30,6 +30,13 @@ function record = colljac_borders (kind, record, columns_in, rows_in)
 
   d = colljac_record (record);
   [positions, lengths] = colljac_border_fields (kind, d);
+  % One vector may come as a row.
+  if (size (columns_in, 1) == 1)
+    columns_in = columns_in.';
+  end
+  if (size (rows_in, 1) == 1)
+    rows_in = rows_in.';
+  end
   vectors = [num2cell(columns_in, 1), num2cell(rows_in, 1)];
   if (numel (vectors) ~= numel (positions))
     error ('colljac:border', 'colljac_borders: %s takes %d bordering vectors, %d given', ...
