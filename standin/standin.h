@@ -120,6 +120,9 @@ private:
 // compares these before and after to see that nothing leaks.
 std::size_t live_arrays();
 std::size_t live_blocks();
+// The largest mxCalloc block, in bytes, since reset_largest_block.
+std::size_t largest_block();
+void reset_largest_block();
 
 // ---- fault injection -------------------------------------------------------
 // The k-th (1-based) allocation counted from now raises the host error

@@ -41,6 +41,7 @@ struct State {
     std::size_t fail_at = 0;
     ErrorOrder order = ErrorOrder::matlab;
     std::size_t faults = 0;
+    std::size_t largest_block = 0;  // bytes, since reset_largest_block
 };
 
 // Constructed on first use, so it outlives every static ArrayPtr made after.
@@ -263,6 +264,9 @@ void ArrayDeleter::operator()(mxArray* array) const noexcept {
 std::size_t live_arrays() { return detail::state().arrays.size(); }
 std::size_t live_blocks() { return detail::state().blocks.size(); }
 
+std::size_t largest_block() { return detail::state().largest_block; }
+void reset_largest_block() { detail::state().largest_block = 0; }
+
 void fail_allocation_at(std::size_t k) {
     detail::state().fail_at = k;
     detail::state().allocations = 0;
@@ -429,7 +433,9 @@ void* mxCalloc(std::size_t count, std::size_t element_size) {
         block.memory = std::make_unique<std::byte[]>(bytes);  // value-initialised: zero
         block.owner = standin::detail::depth();
         void* key = block.memory.get();
-        standin::detail::state().blocks.emplace(key, std::move(block));
+        standin::detail::State& books = standin::detail::state();
+        if (bytes > books.largest_block) books.largest_block = bytes;
+        books.blocks.emplace(key, std::move(block));
         return key;
     } catch (const std::bad_alloc&) {
         standin::detail::raise("standin:outOfMemory", "Out of memory.");

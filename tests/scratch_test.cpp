@@ -1,0 +1,31 @@
+// Scratch follows what a call walks: without intervals no point is
+// evaluated, so nothing is sized by the points, the collocation rows or the
+// parameter derivatives (m = 200 and 10^5 active parameters would ask for
+// 160 MB of parameter products).
+#include "support/host.h"
+#include "support/run.h"
+
+#include <gtest/gtest.h>
+
+namespace colljac_test {
+namespace {
+
+TEST(Scratch, WithoutIntervalsNothingIsSizedByThePoints) {
+    const Problem pr = make_problem({1, 0, 200, 100000, 4}, 11);
+    for (Kind kind : all_kinds()) {
+        ASSERT_TRUE(built(kind)) << name(kind);
+        if (kind == Kind::branchmat_full) continue;  // exactly one branch parameter; a is not read
+        SCOPED_TRACE(name(kind));
+        HostModel model(nonlinear_system());
+        HostFunctions functions(model);
+        standin::reset_largest_block();
+        const Outcome outcome = run(kind, Call(pr, kind));
+        ASSERT_TRUE(outcome.ok) << outcome.error_message;
+        EXPECT_TRUE(functions.calls().empty());
+        // The active parameters themselves (0.8 MB) are the largest block.
+        EXPECT_LE(standin::largest_block(), std::size_t{2} << 20);
+    }
+}
+
+}  // namespace
+}  // namespace colljac_test
