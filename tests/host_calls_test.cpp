@@ -126,6 +126,10 @@ TEST(HostCallCounts, PerPlugin) {
         EXPECT_EQ(functions.count("cjac"), e.cjac);
         EXPECT_EQ(functions.count("cjacp"), e.cjacp);
         EXPECT_EQ(functions.count("cjacbr"), e.cjacbr);
+        // The plug-in table, which the error tests and the tools go by,
+        // names exactly the functions called.
+        for (const char* function : {"feval", "cjac", "cjacp", "cjacbr"})
+            EXPECT_EQ(functions.count(function) > 0, calls(e.kind, function)) << function;
     }
 }
 

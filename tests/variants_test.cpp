@@ -34,6 +34,11 @@ TEST_P(VariantSweep, MatchesReferenceBitForBit) {
         const Problem pr = make_problem({n, N, m, a, 4}, 1000 * n + 100 * N + m);
         HostModel host(nonlinear_system());
         EXPECT_TRUE(runs_like_reference(pr, kind, host));
+        // The shape the tools take from the plug-in table is the reference's.
+        const Compressed e = reference(pr, kind, host);
+        const auto [rows, columns] = colljac_tools::matrix_shape(kind, pr.dims());
+        EXPECT_EQ(static_cast<std::size_t>(rows), e.rows);
+        EXPECT_EQ(static_cast<std::size_t>(columns), e.columns);
     }
 }
 
