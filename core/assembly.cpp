@@ -108,7 +108,9 @@ std::int64_t dropped_zeros(const Mesh& mesh, const Variant& v, const PointBatch&
         points.take(batch, I);
         block.start(i);
         for (std::int64_t j = 0; j <= mesh.m; ++j)
-            for (std::int64_t k = 0; k < mesh.n; ++k) zeros += block.column<false>(j, k, column.data());
+            for (std::int64_t k = 0; k < mesh.n; ++k)
+                zeros += block.stored() ? mesh.rows_per_interval() - block.stored_column<false>(j, k, nullptr, nullptr, 0)
+                                        : block.column<false>(j, k, column.data());
         if (v.copies == 1) trailing.gather(I, points);
     }
     return zeros + trailing.dropped_zeros();
@@ -139,7 +141,7 @@ host::RawArray* assemble_stored(const Mesh& mesh, const Variant& v, const Layout
     for (std::int64_t I = 0; I < intervals; ++I) {
         block.start(I % mesh.N);
         points.take(held, I, block.expanded());
-        state.emit_interval_stored(I, I + 1 < intervals);
+        state.emit_interval(I, I + 1 < intervals);
     }
     trailing.emit(out);
 #if defined(COLLJAC_CHECKED)

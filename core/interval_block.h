@@ -6,8 +6,9 @@
 // writes B(r, q) for r = 0 … m·n − 1 to out[r], in one fixed rounding order
 // whatever form S is held in, and returns how many of them are ±0.
 //
-// With a sparse D, stored_column(j, k, …) writes instead only the values
-// that are not ±0, rows ascending, and returns how many. Its candidates are
+// With a sparse D (stored()), stored_column(j, k, …) writes instead only
+// the values that are not ±0, rows ascending, and returns how many. Its
+// candidates are
 // the rows where D(r, q) or J_c(l, k) is stored and not ±0 (the two lists
 // merged): at any other row B is S − (L·0)·T with S = ±0, a zero, as long
 // as L_j(τ_c), T are finite and h is neither 0 nor NaN. Otherwise 0 times
@@ -37,13 +38,16 @@ public:
         return checked_multiply(mesh.rows_per_interval(), mesh.columns_per_interval());
     }
 
-    // Interval i is next: S for its width.
+    // Interval i is next: S for its width. With a sparse D, before the
+    // interval's values are taken (expanded() says how).
     void start(std::int64_t i) {
         const double h = mesh_.widths[i];
         scaled_.rescale(h);
-        expanded_ = scaled_.sparse() && (!finite_ || h == 0.0 || h != h);
         width_ = h;
+        stored_ = scaled_.sparse();
+        expanded_ = stored_ && (!finite_ || h == 0.0 || h != h);
     }
+    bool stored() const { return stored_; }
     // With a sparse D: whether interval i's columns need the dense layout.
     bool expanded() const { return expanded_; }
     // With a sparse D: how many entries stored_column can write for the
@@ -77,27 +81,49 @@ public:
             }
             return kept;
         }
+        // The Jacobian's rows drive the loop; D's few rows are merged in
+        // where they come (a row in both lists takes both values). Each
+        // value is written before it is judged: a dropped one leaves a
+        // write one slot past the kept ones, which the output has, since a
+        // boundary entry follows every block column's rows (in the last
+        // mesh point's columns, at the latest).
         const std::int64_t column0 = q * rows_;
-        std::int64_t p = scaled_.nonzero_begin(q);
         const std::int64_t p_end = scaled_.nonzero_end(q);
-        std::int64_t t = points_.sparse_begin(k);
-        const std::int64_t t_end = points_.sparse_end(k);
+        const std::int64_t* D_at = scaled_.nonzero_positions();
+        const double* D_S = scaled_.nonzero_values();
         const std::int64_t* J_rows = points_.sparse_rows();
         const double* J_values = points_.sparse_values();
-        while (p < p_end || t < t_end) {
-            const std::int64_t r_D = p < p_end ? scaled_.nonzero_at(p) - column0 : rows_;
-            const std::int64_t r_J = t < t_end ? J_rows[t] : rows_;
-            const std::int64_t r = r_D < r_J ? r_D : r_J;
-            const double S = r_D == r ? scaled_.nonzero_value(p++) : 0.0;
-            const double J = r_J == r ? J_values[t++] : 0.0;
-            const double value = S - (W[r] * J) * T_;
-            if (ColumnWriter::is_kept(value)) {
+        const double T = T_;
+        const std::int64_t end_row = rows_;
+        std::int64_t p = scaled_.nonzero_begin(q);
+        std::int64_t next_D = p < p_end ? D_at[p] - column0 : end_row;
+        std::int64_t t = points_.sparse_begin(k);
+        const std::int64_t t_end = points_.sparse_end(k);
+        for (;;) {
+            std::int64_t r_J = t < t_end ? J_rows[t] : end_row;
+            // The Jacobian's rows up to D's next row.
+            while (r_J < next_D) {
+                const double value = 0.0 - (W[r_J] * J_values[t]) * T;
                 if constexpr (Store) {
                     out[kept] = value;
-                    rows[kept] = static_cast<host::Index>(row0 + r);
+                    rows[kept] = static_cast<host::Index>(row0 + r_J);
                 }
-                ++kept;
+                kept += ColumnWriter::is_kept(value);
+                if (++t == t_end) break;
+                r_J = J_rows[t];
             }
+            if (next_D == end_row) break;
+            // D's row, with the Jacobian's value there if it has one.
+            const std::int64_t r = next_D;
+            const double J = t < t_end && J_rows[t] == r ? J_values[t++] : 0.0;
+            const double value = D_S[p] - (W[r] * J) * T;
+            if constexpr (Store) {
+                out[kept] = value;
+                rows[kept] = static_cast<host::Index>(row0 + r);
+            }
+            kept += ColumnWriter::is_kept(value);
+            ++p;
+            next_D = p < p_end ? D_at[p] - column0 : end_row;
         }
         return kept;
     }
@@ -135,6 +161,7 @@ private:
     host::Scratch<double> point_weights_;  // L_j(τ_c) at j·m·n + c·n + l, for every l
     bool finite_ = true;     // T and every L_j(τ_c) finite
     bool expanded_ = false;
+    bool stored_ = false;
     double width_ = 0.0;
     host::Scratch<double> expanded_S_;  // one column of S, with a sparse D
 };
@@ -148,10 +175,9 @@ inline IntervalBlock::IntervalBlock(const Mesh& mesh, const IntervalEvaluation& 
         for (std::int64_t c = 0; c < m; ++c)
             for (std::int64_t l = 0; l < n_; ++l)
                 point_weights_[j * rows_ + c * n_ + l] = mesh.basis_values[c * (m + 1) + j];
-    if (!scaled_.sparse()) return;
     finite_ = std::isfinite(period);
     for (std::int64_t t = 0; t < (m + 1) * m; ++t) finite_ = finite_ && std::isfinite(mesh.basis_values[t]);
-    expanded_S_ = host::Scratch<double>(rows_);
+    if (scaled_.sparse()) expanded_S_ = host::Scratch<double>(rows_);
 }
 
 }  // namespace colljac

@@ -36,6 +36,8 @@ public:
     // Where non-zero p sits in the block (q·m·n + r), and S there.
     std::int64_t nonzero_at(std::int64_t p) const { return nonzero_at_[p]; }
     double nonzero_value(std::int64_t p) const { return nonzero_scaled_[p]; }
+    const std::int64_t* nonzero_positions() const { return nonzero_at_.data(); }
+    const double* nonzero_values() const { return nonzero_scaled_.data(); }
 
     // Column q of S = D / h at every row, as the whole form computes it
     // (out[r] = D(r, q) / h, D's unstored entries +0); for a sparse D.

@@ -6,8 +6,7 @@ StateColumns::StateColumns(const Mesh& mesh, const Variant& variant, const Layou
                            const BorderRow* rows, const IntervalBlock& block, ColumnWriter& out)
     : mesh_(mesh), variant_(variant), layout_(layout), rows_(rows), block_(block), out_(out),
       n_(mesh.n), rows_per_interval_(mesh.rows_per_interval()),
-      carry_(mesh.derivatives_sparse() ? 0 : n_ * rows_per_interval_),
-      carry_start_(mesh.derivatives_sparse() ? n_ + 1 : 0) {}
+      carry_(mesh.derivatives_sparse() ? 0 : n_ * rows_per_interval_) {}
 
 std::int64_t StateColumns::entries(const Mesh& mesh, const Variant& variant, const Layout& layout) {
     if (mesh.N == 0) return 0;
@@ -21,20 +20,24 @@ std::int64_t StateColumns::structural_entries(const Mesh& mesh, const Variant& v
     return checked_add(count, checked_multiply(layout.border_rows, layout.state_columns));
 }
 
-void StateColumns::emit_interval_stored(std::int64_t I, bool holds_back) {
+void StateColumns::emit_interval(std::int64_t I, bool holds_back) {
     const std::int64_t mn = rows_per_interval_;
     const std::int64_t row0 = I * mn;
     const std::int64_t own_points = holds_back ? mesh_.m : mesh_.m + 1;
+    const bool stored = block_.stored();
     for (std::int64_t j = 0; j < own_points; ++j) {
         for (std::int64_t k = 0; k < n_; ++k) {
             const std::int64_t g = row0 + j * n_ + k;
-            if (carrying_ && j == 0) {
-                const std::int64_t first = carry_start_[k];
-                out_.append_stored(row0 - mn, carry_values_.data() + first, carry_rows_.data() + first,
-                                   carry_start_[k + 1] - first);
+            if (carrying_ && j == 0) emit_carried(k, row0 - mn);
+            // The block column goes straight into the output: only its
+            // stored values, or every row with its zeros dropped on commit.
+            if (stored) {
+                const ColumnWriter::StoredRun run = out_.open_stored();
+                out_.commit_stored(run, block_.stored_column<true>(j, k, run.values, run.rows, row0));
+            } else {
+                const ColumnWriter::RawRun run = out_.open_run(row0, mn);
+                out_.commit(run, block_.column<true>(j, k, run.values, run.rows, row0));
             }
-            const ColumnWriter::StoredRun run = out_.open_stored();
-            out_.commit_stored(run, block_.stored_column<true>(j, k, run.values, run.rows, row0));
             emit_boundary(g);
             for (int b = 0; b < layout_.border_rows; ++b)
                 out_.append_structural(layout_.border_row0 + b, rows_[b].values[g]);
@@ -42,12 +45,19 @@ void StateColumns::emit_interval_stored(std::int64_t I, bool holds_back) {
         }
     }
     carrying_ = holds_back;
+    carry_stored_ = stored;
     if (!holds_back) return;
+    if (!stored) {
+        if (carry_.size() == 0) carry_ = host::Scratch<double>(n_ * mn);
+        for (std::int64_t k = 0; k < n_; ++k) block_.column<false>(mesh_.m, k, carry_.data() + k * mn);
+        return;
+    }
     const std::int64_t room = block_.most_entries(mesh_.m);
     if (carry_values_.size() < room) {
         carry_values_ = host::Scratch<double>(room);
         carry_rows_ = host::Scratch<host::Index>(room);
     }
+    if (carry_start_.size() == 0) carry_start_ = host::Scratch<std::int64_t>(n_ + 1);
     std::int64_t e = 0;
     for (std::int64_t k = 0; k < n_; ++k) {
         carry_start_[k] = e;
@@ -56,27 +66,14 @@ void StateColumns::emit_interval_stored(std::int64_t I, bool holds_back) {
     carry_start_[n_] = e;
 }
 
-void StateColumns::emit_interval(std::int64_t I, bool holds_back) {
+void StateColumns::emit_carried(std::int64_t k, std::int64_t row0) {
     const std::int64_t mn = rows_per_interval_;
-    const std::int64_t row0 = I * mn;
-    const std::int64_t own_points = holds_back ? mesh_.m : mesh_.m + 1;
-    for (std::int64_t j = 0; j < own_points; ++j) {
-        for (std::int64_t k = 0; k < n_; ++k) {
-            const std::int64_t g = row0 + j * n_ + k;
-            if (carrying_ && j == 0) out_.append_computed(row0 - mn, carry_.data() + k * mn, mn);
-            // The block column goes straight into the output; committing
-            // drops its zeros (if any).
-            const ColumnWriter::RawRun run = out_.open_run(row0, mn);
-            out_.commit(run, block_.column<true>(j, k, run.values, run.rows, row0));
-            emit_boundary(g);
-            for (int b = 0; b < layout_.border_rows; ++b)
-                out_.append_structural(layout_.border_row0 + b, rows_[b].values[g]);
-            out_.close_column();
-        }
+    if (!carry_stored_) {
+        out_.append_computed(row0, carry_.data() + k * mn, mn);
+        return;
     }
-    carrying_ = holds_back;
-    if (holds_back)
-        for (std::int64_t k = 0; k < n_; ++k) block_.column<false>(mesh_.m, k, carry_.data() + k * mn);
+    const std::int64_t first = carry_start_[k];
+    out_.append_stored(row0, carry_values_.data() + first, carry_rows_.data() + first, carry_start_[k + 1] - first);
 }
 
 void StateColumns::emit_boundary(std::int64_t g) {

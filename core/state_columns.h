@@ -41,12 +41,11 @@ public:
     // The boundary entries and the bordering rows alone.
     static std::int64_t structural_entries(const Mesh& mesh, const Variant& variant, const Layout& layout);
 
-    // With a sparse D: walked interval I, its block columns written
-    // through IntervalBlock::stored_column (only their stored values).
-    void emit_interval_stored(std::int64_t I, bool holds_back);
 
     // Walked interval I; `holds_back` keeps its last mesh point's columns
-    // for interval I + 1.
+    // for interval I + 1. The block's form (IntervalBlock::stored) may
+    // change from one interval to the next; the carry keeps the form it
+    // was made in.
     void emit_interval(std::int64_t I, bool holds_back);
 
     // Without intervals: every state column, empty.
@@ -54,6 +53,7 @@ public:
 
 private:
     void emit_boundary(std::int64_t g);
+    void emit_carried(std::int64_t k, std::int64_t row0);
 
     const Mesh& mesh_;
     const Variant& variant_;
@@ -64,8 +64,9 @@ private:
     std::int64_t n_;
     std::int64_t rows_per_interval_;  // m·n
     bool carrying_ = false;
+    bool carry_stored_ = false;
     host::Scratch<double> carry_;  // held-back columns of the shared mesh point
-    // With a sparse D, the held-back columns' stored values: column k's at
+    // Or only their stored values (a stored block): column k's at
     // carry_start_[k] … carry_start_[k + 1] − 1, local rows alongside.
     host::Scratch<std::int64_t> carry_start_;
     host::Scratch<double> carry_values_;
