@@ -19,41 +19,5 @@ function Jp = cjacp (system_ref, param_jacobian_ref, x, param_list, active)
 %
 % See also: cjac, cjacbr, colljac_pointwise
 
-  % Differences, or no column asked for (the handle is not called then).
-  if (isempty (param_jacobian_ref) || isempty (active))
-    Jp = colljac_param_columns ('cjacp', system_ref, param_jacobian_ref, x, param_list, active);
-    return;
-  end
-  [n, M] = size (x);
-  try
-    all_columns = feval (param_jacobian_ref, 0, x, param_list{:});
-  catch err
-    % A numeric param_list: the general path (see cjac).
-    if (iscell (param_list))
-      rethrow (err);
-    end
-    Jp = colljac_param_columns ('cjacp', system_ref, param_jacobian_ref, x, param_list, active);
-    return;
-  end
-  K = numel (param_list);
-  [r, c] = size (all_columns);
-  if (r ~= n || c ~= K * M)
-    all_columns = colljac_points ('cjacp', 'parameter Jacobian', all_columns, n, K, M, ...
-                                  param_jacobian_ref, x, param_list);
-  end
-  % Only a number outside 1..K, or not a whole number, fails here.
-  try
-    if (M == 1)
-      Jp = all_columns(:, active);
-    elseif (~issparse (all_columns))
-      Jp = reshape (all_columns, n, K, M);
-      Jp = Jp(:, active, :);
-    else
-      % Sparse: the same columns of each state's n-by-K block, n-by-(b*M).
-      picked = bsxfun (@plus, active(:), K * (0:M - 1));
-      Jp = all_columns(:, picked(:));
-    end
-  catch
-    colljac_bad_numbers ('cjacp', K);
-  end
+  Jp = colljac_picked_columns ('cjacp', system_ref, param_jacobian_ref, x, param_list, active);
 end
