@@ -7,10 +7,10 @@
 // live bytes against output + host results + D.
 //
 //     sparse_bench                 the scaling table
-//     sparse_bench zeros <n> <z>   one dense call (dense D and results) at n
-//                                  with every z-th Jacobian value 0 (z = 0:
-//                                  none), for instruction counts per stored
-//                                  entry under callgrind
+//     sparse_bench zeros <n> <z> [m]  one dense call (dense D and results)
+//                                  at n with every z-th Jacobian value 0
+//                                  (z = 0: none), for instruction counts per
+//                                  stored entry under callgrind
 //     sparse_bench forms <n> <m>   the call's time per entry with a dense D
 //                                  and dense results (the whole and the
 //                                  non-zeros forms of S), for the threshold
@@ -279,6 +279,7 @@ int main(int argc, char** argv) {
         setup.sparse_D = false;
         setup.sparse_results = false;
         setup.zero_every = std::atoi(argv[3]);
+        if (argc > 4) setup.m = std::atoi(argv[4]);
         const Measured r = measure(plugin, setup, 1, false);
         std::printf("entries %zu\n", r.entries);
         return 0;
@@ -294,6 +295,6 @@ int main(int argc, char** argv) {
                     r.seconds / static_cast<double>(r.entries) * 1e9);
         return 0;
     }
-    std::fprintf(stderr, "usage: sparse_bench [scaling | zeros <n> <z> | forms <n> <m>]\n");
+    std::fprintf(stderr, "usage: sparse_bench [scaling | zeros <n> <z> [m] | forms <n> <m>]\n");
     return 2;
 }

@@ -6,13 +6,19 @@ namespace colljac {
 
 namespace {
 
-// Up to 64 KiB of S (8192 doubles) is kept whole even where D is mostly
-// zeros: S then stays in a core's nearest caches while the interval's
-// columns read it, and a column costs one load of S per entry and no second
-// pass. Beyond that, reading a whole S that is mostly +0 costs more than
-// putting the few non-zeros into each column afterwards (n = 10, m = 4:
-// 2000 entries, whole; n = 50: 50,000 entries, by non-zeros).
-constexpr std::int64_t small_block_entries = 8192;
+// Where D is mostly zeros, S is kept whole up to 1 MiB (131,072 doubles,
+// a core's L2 cache on the machine measured) and by non-zeros above.
+// Measured on cyclemat with dense D and Jacobians (callgrind, instructions
+// inside the plug-in per stored entry, whole against non-zeros): n = 10,
+// m = 4 (2000 entries) 15.7 against 17.8; n = 20, m = 4 (8000) 12.2 against
+// 13.2; n = 40, m = 2 (9600) 11.8 against 12.4; n = 20, m = 7 (22,400) 11.1
+// against 12.2; n = 80, m = 4 (128,000) 10.0 against 10.2. The whole form
+// costs one load of S per entry, the other a second pass over each
+// column's few non-zeros; the whole form wins at every size tried, by less
+// as the blocks grow, and the times (page faults of the output dominate
+// from n = 80 on) do not tell the two apart. Beyond the cache a whole S is
+// a second copy as large as D itself, read again for every interval.
+constexpr std::int64_t small_block_entries = 131072;
 
 }  // namespace
 

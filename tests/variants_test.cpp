@@ -262,13 +262,13 @@ TEST(Variants, CycleColumnsAgreeWithFiniteDifferences) {
 
 // From n = 4 on the derivative matrix D is mostly structural zeros and only
 // its non-zeros are divided by the width; small blocks keep D / h whole,
-// larger ones (here n = 30, m = 3) only its non-zeros. Every plug-in there,
+// larger ones (here n = 110, m = 3) only its non-zeros. Every plug-in there,
 // with widths that force the whole D / h back in (0, NaN) and out again,
 // signed zeros and an extra non-zero in D, and equal widths in a row.
 TEST(Variants, LargeStatesMatchReferenceBitForBit) {
     for (Kind kind : all_kinds()) {
         COLLJAC_REQUIRE_BUILT(kind);
-        for (const auto& [n, m] : {std::pair{4, 1}, {4, 3}, {6, 3}, {30, 3}}) {
+        for (const auto& [n, m] : {std::pair{4, 1}, {4, 3}, {6, 3}, {110, 3}}) {
             SCOPED_TRACE(name(kind) + " n=" + std::to_string(n) + " m=" + std::to_string(m));
             const int a = kind == Kind::branchmat ? 1 : 2;
             HostModel host(nonlinear_system());
@@ -289,10 +289,10 @@ TEST(Variants, LargeStatesMatchReferenceBitForBit) {
 // A block value S − (w·J)·T that cancels to zero exactly where D is not
 // zero is skipped like any other zero: m = 1 (weights 1/2, D = ∓1), h = 1/2,
 // T = 1 and ∂f_k/∂x_k = 4 at the point give 2 − (1/2 · 4) · 1 = 0; with S
-// kept whole (n = 4) and by its non-zeros (n = 92).
+// kept whole (n = 4) and by its non-zeros (n = 260).
 TEST(Variants, BlockValuesCancellingToZeroAreSkipped) {
     COLLJAC_REQUIRE_BUILT(Kind::cyclemat);
-    for (const int n : {4, 92}) {
+    for (const int n : {4, 260}) {
         SCOPED_TRACE("n=" + std::to_string(n));
         Problem pr = make_problem({n, 2, 1, 1, 4}, 90);
         pr.widths = {0.5, 0.5};
