@@ -43,56 +43,69 @@ bool before(const Multiplier& a, const Multiplier& b) {
     return a.imaginary > b.imaginary;
 }
 
-// The pencil's values are exact for a pair close to (−A, E), which holds
-// the product of all transfer matrices: a multiplier far below the largest
-// ones is lost in it. Its eigenvectors in the sorted order span the
-// leading invariant subspaces, and carried around the cycle interval by
-// interval (Φ_i·Q_i = Q_(i+1)·R_i, R_i upper triangular with a positive
-// diagonal) they give the periodic Schur form: every multiplier is the
-// product of the R_i's diagonal entries of its position (its sign from
-// Z = Q_0ᵀ·Q_N), a complex pair that of the 2 × 2 diagonal blocks. Each
-// factor is one interval's, so each entry keeps its relative accuracy
-// whatever the spread of the multipliers. The first sweep refines the
-// subspaces, the second gives the values; where the sweep does not close
-// (a cluster, a Jordan block, a non-finite entry) the pencil's values stay.
+// Coupling below this between the leading j columns of the periodic Schur
+// basis and the others (entries of Z = Q_0ᵀ·Q_N, which is orthogonal) makes
+// the leading j-dimensional subspace invariant to the values' accuracy.
+constexpr double split_tolerance = 1e-10;
+// Sweeps without a new split before the iteration gives up on the rest.
+constexpr int stale_sweeps = 8;
+constexpr int most_sweeps = 200;
+
+// The pencil (−A, E) holds the product of all transfer matrices: rounding
+// in it loses every multiplier far below the largest. Its eigenvectors by
+// decreasing modulus seed the periodic Schur form instead. Carried around
+// the cycle interval by interval, Φ_i·Q_i = Q_(i+1)·R_i with R_i upper
+// triangular and a positive diagonal, and each sweep seeding the next
+// (orthogonal iteration), the leading subspaces split off: Z = Q_0ᵀ·Q_N
+// becomes block upper triangular. On a block (a run between two splits)
+// the monodromy matrix is Z_b·Π R_i,b in the basis Q_0, and Π R_i,b, a
+// product of triangular blocks, is formed factor by factor, each factor
+// one interval's: every value keeps its relative accuracy whatever the
+// spread of the multipliers. A block of one is a real multiplier (the
+// product of the diagonal entries, its sign from Z), a block of two a
+// complex pair or two real multipliers of one modulus, a longer block a
+// cluster the sweeps did not separate. Where a sweep fails (a singular or
+// non-finite factor) the pencil's values stay.
 void refine(const CondensedCycle& cycle, Multiplier* sorted, const Eigen::MatrixXcd& vectors) {
     const std::int64_t n = cycle.dim();
     const std::int64_t N = cycle.intervals();
     for (std::int64_t k = 0; k < n; ++k)
         if (sorted[k].nan || !std::isfinite(sorted[k].modulus)) return;
-    // Blocks: a real multiplier, or a conjugate pair, +imaginary first.
-    host::Scratch<std::int64_t> block(n);  // 1 or 2 at a block's first position
-    for (std::int64_t k = 0; k < n;) {
-        if (sorted[k].imaginary == 0.0) {
-            block[k] = 1;
-            k += 1;
-            continue;
-        }
-        if (k + 1 >= n || sorted[k].imaginary <= 0.0 || sorted[k + 1].real != sorted[k].real ||
-            sorted[k + 1].imaginary != -sorted[k].imaginary)
-            return;
-        block[k] = 2;
-        k += 2;
+
+    host::Scratch<double> transfers(checked_multiply(N, checked_multiply(n, n)));
+    for (std::int64_t i = 0; i < N; ++i) {
+        View transfer(transfers.data() + i * n * n, n, n);
+        transfer = ConstView(cycle.last(i), n, n).partialPivLu().solve(-ConstView(cycle.first(i), n, n));
+        if (!transfer.allFinite()) return;
     }
 
     Matrix basis(n, n);
-    for (std::int64_t k = 0; k < n; k += block[k]) {
+    for (std::int64_t k = 0; k < n;) {
         basis.col(k) = vectors.col(sorted[k].vector).real();
-        if (block[k] == 2) basis.col(k + 1) = vectors.col(sorted[k].vector).imag();
+        if (sorted[k].imaginary > 0.0 && k + 1 < n) {
+            basis.col(k + 1) = vectors.col(sorted[k].vector).imag();
+            k += 2;
+        } else {
+            k += 1;
+        }
     }
+    // The pencil's vectors of a repeated value may be non-finite: the
+    // factorisation completes the basis without them.
+    for (std::int64_t k = 0; k < n; ++k)
+        if (!basis.col(k).allFinite()) basis.col(k).setZero();
     Matrix start = Eigen::HouseholderQR<Matrix>(basis).householderQ();
-    Matrix Q(n, n);
-    Eigen::VectorXd diagonal(n);  // products of the R_i's diagonal entries
-    Matrix pairs(2, 2 * n);       // products of the 2 × 2 diagonal blocks
-    Matrix image(n, n);
-    Matrix R(n, n);
-    for (int sweep = 0; sweep < 2; ++sweep) {
+    Matrix Q(n, n), R(n, n), image(n, n), Z(n, n);
+    Matrix blocks(n, n);                // Π R_i on the blocks' diagonal places
+    host::Scratch<char> split(n + 1);  // split[j]: the leading j columns are invariant
+    split[0] = split[n] = 1;
+
+    // One sweep from `start`: Q = Q_N and Z; with `accumulate`, the block
+    // products on the current splits.
+    auto sweep = [&](bool accumulate) {
         Q = start;
-        diagonal.setOnes();
-        for (std::int64_t k = 0; k < n; ++k) pairs.middleCols(2 * k, 2).setIdentity();
+        blocks.setIdentity();
         for (std::int64_t i = 0; i < N; ++i) {
-            // Φ_i·Q = −C1_i⁻¹·C0_i·Q
-            image = ConstView(cycle.last(i), n, n).partialPivLu().solve(-(ConstView(cycle.first(i), n, n) * Q));
+            image.noalias() = ConstView(transfers.data() + i * n * n, n, n) * Q;
             const Eigen::HouseholderQR<Matrix> step(image);
             Q = step.householderQ();
             R = step.matrixQR().triangularView<Eigen::Upper>();
@@ -101,50 +114,84 @@ void refine(const CondensedCycle& cycle, Multiplier* sorted, const Eigen::Matrix
                     R.row(k) *= -1.0;
                     Q.col(k) *= -1.0;
                 }
-            for (std::int64_t k = 0; k < n; k += block[k]) {
-                if (block[k] == 1) {
-                    diagonal(k) *= R(k, k);
-                } else {
-                    const Eigen::Matrix2d product = R.block(k, k, 2, 2) * pairs.middleCols(2 * k, 2);
-                    pairs.middleCols(2 * k, 2) = product;
-                }
+            if (!accumulate) continue;
+            for (std::int64_t k = 0, size = 1; k < n; k += size) {
+                for (size = 1; !split[k + size]; ++size) {}
+                const Matrix product = R.block(k, k, size, size).triangularView<Eigen::Upper>() *
+                                       blocks.block(k, k, size, size);
+                blocks.block(k, k, size, size) = product;
             }
         }
-        if (!Q.allFinite() || !diagonal.allFinite() || !pairs.allFinite()) return;
-        if (sweep == 0) start = Q;
-    }
+        Z.noalias() = start.transpose() * Q;
+        return Q.allFinite() && blocks.allFinite();
+    };
 
-    const Matrix Z = start.transpose() * Q;
-    host::Scratch<Multiplier> refined(n);
-    for (std::int64_t k = 0; k < n; k += block[k]) {
-        Multiplier& mu = refined[k];
-        if (block[k] == 1) {
-            if (std::abs(Z(k, k)) < 0.5) return;  // the direction did not come back
-            mu.real = Z(k, k) < 0.0 ? -diagonal(k) : diagonal(k);
-            mu.imaginary = 0.0;
-            mu.modulus = diagonal(k);
-            continue;
+    std::int64_t most_splits = -1;
+    int stale = 0;
+    for (int count = 0; count < most_sweeps; ++count) {
+        if (!sweep(false)) return;
+        std::int64_t splits = 0;
+        bool small_blocks = true;
+        for (std::int64_t j = 1, size = 1; j <= n; ++j, ++size) {
+            if (j < n) split[j] = Z.bottomLeftCorner(n - j, j).cwiseAbs().maxCoeff() < split_tolerance;
+            if (!split[j]) continue;
+            splits += j < n;
+            small_blocks = small_blocks && size <= 2;
+            size = 0;
         }
-        const Eigen::Matrix2d closing = Z.block(k, k, 2, 2);
-        const Eigen::Matrix2d P = pairs.middleCols(2 * k, 2);
-        const double turn = closing(0, 0) * closing(1, 1) - closing(0, 1) * closing(1, 0);
-        if (std::abs(turn) < 0.5) return;  // the plane did not come back
-        const Eigen::Matrix2d T = closing * P;
-        // |μ|² = det(Z_k)·det(P), without the cancellation of det(Z_k·P).
-        const double squared = turn * (P(0, 0) * P(1, 1));
-        const double half_trace = (T(0, 0) + T(1, 1)) / 2.0;
-        const double imaginary_squared = squared - half_trace * half_trace;
-        if (!(imaginary_squared > 0.0)) return;  // the pair came out real
-        mu.real = half_trace;
-        mu.imaginary = std::sqrt(imaginary_squared);
-        mu.modulus = std::sqrt(squared);
-        refined[k + 1] = mu;
-        refined[k + 1].imaginary = -mu.imaginary;
+        if (small_blocks) break;
+        if (splits > most_splits) {
+            most_splits = splits;
+            stale = 0;
+        } else if (++stale >= stale_sweeps) {
+            break;
+        }
+        start = Q;
     }
-    for (std::int64_t k = 0; k < n; ++k) {
-        sorted[k].real = refined[k].real;
-        sorted[k].imaginary = refined[k].imaginary;
-        sorted[k].modulus = refined[k].modulus;
+    if (!sweep(true)) return;
+
+    for (std::int64_t k = 0, size = 1; k < n; k += size) {
+        for (size = 1; !split[k + size]; ++size) {}
+        const Matrix P = blocks.block(k, k, size, size);
+        const Matrix closing = Z.block(k, k, size, size);
+        if (size == 1) {
+            Multiplier& mu = sorted[k];
+            mu.real = closing(0, 0) < 0.0 ? -P(0, 0) : P(0, 0);
+            mu.imaginary = 0.0;
+            mu.modulus = P(0, 0);
+        } else if (size == 2) {
+            const Matrix T = closing * P;
+            // det(Z_b)·det(P) avoids the cancellation of det(Z_b·P).
+            const double determinant =
+                (closing(0, 0) * closing(1, 1) - closing(0, 1) * closing(1, 0)) * (P(0, 0) * P(1, 1));
+            const double half_trace = (T(0, 0) + T(1, 1)) / 2.0;
+            const double discriminant = half_trace * half_trace - determinant;
+            Multiplier& first = sorted[k];
+            Multiplier& second = sorted[k + 1];
+            if (discriminant < 0.0) {
+                first.real = second.real = half_trace;
+                first.imaginary = std::sqrt(-discriminant);
+                second.imaginary = -first.imaginary;
+                first.modulus = second.modulus = std::sqrt(determinant);
+            } else {
+                // The larger root, then the smaller as det / larger.
+                const double root = std::sqrt(discriminant);
+                first.real = half_trace < 0.0 ? half_trace - root : half_trace + root;
+                second.real = first.real != 0.0 ? determinant / first.real : 0.0;
+                first.imaginary = second.imaginary = 0.0;
+                first.modulus = std::abs(first.real);
+                second.modulus = std::abs(second.real);
+            }
+        } else {
+            const Eigen::EigenSolver<Matrix> cluster(closing * P, false);
+            if (cluster.info() != Eigen::Success) continue;  // the pencil's values stay
+            for (std::int64_t t = 0; t < size; ++t) {
+                Multiplier& mu = sorted[k + t];
+                mu.real = cluster.eigenvalues()(t).real();
+                mu.imaginary = cluster.eigenvalues()(t).imag();
+                mu.modulus = modulus(mu.real, mu.imaginary);
+            }
+        }
     }
 }
 

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace colljac_test {
@@ -274,16 +275,53 @@ TEST(CyclemultLinear, OrderIsByModulusThenRealThenImaginaryPart) {
     EXPECT_FALSE(std::signbit(r.multipliers[3].imag()));
 }
 
-// Spectra where the sweep around the cycle cannot separate directions (a
-// multiplier of multiplicity two, a Jordan block, a rotation by π that
-// gives −1 twice): the values stay those of the pencil, still accurate.
+// Sixteen coordinates, all mixed: real multipliers spread over 1e3 … 1e-30
+// (with a triple one at 1e-20), and two complex pairs. The pencil's
+// eigenvectors resolve only the largest; the sweeps around the cycle
+// separate the rest, every one to the discretisation's accuracy.
+TEST(CyclemultLinear, ManyMixedMultipliersKeepTheirRelativeAccuracy) {
+    REQUIRE_CYCLEMULT();
+    const double T = 1.0;
+    std::vector<double> moduli{1e3, 1e1, 1e-3, 1e-6, 1e-9, 1e-12, 1e-15, 1e-20, 1e-20, 1e-20, 1e-25, 1e-30};
+    const int n = static_cast<int>(moduli.size()) + 4;
+    Eigen::MatrixXd D = Eigen::MatrixXd::Zero(n, n);
+    Multipliers exact;
+    for (std::size_t k = 0; k < moduli.size(); ++k) {
+        D(k, k) = std::log(moduli[k]) / T;
+        exact.emplace_back(moduli[k], 0.0);
+    }
+    for (const auto& [at, a, w] : {std::tuple{n - 4, 0.5, 2.0}, std::tuple{n - 2, std::log(1e-17), 1.0}}) {
+        D(at, at) = D(at + 1, at + 1) = a;
+        D(at, at + 1) = -w;
+        D(at + 1, at) = w;
+        exact.push_back(std::exp(a * T) * std::polar(1.0, w * T));
+        exact.push_back(std::exp(a * T) * std::polar(1.0, -w * T));
+    }
+    exact = sorted(exact);
+    Eigen::MatrixXd X(n, n);
+    for (int r = 0; r < n; ++r)
+        for (int c = 0; c < n; ++c) X(r, c) = std::sin(1.0 + 3.7 * r + 1.3 * c * c);
+    const Eigen::MatrixXd S = Eigen::HouseholderQR<Eigen::MatrixXd>(X).householderQ();
+    HostModel model(std::make_unique<Linear>(S * D * S.transpose()));
+    const Result r = multipliers_of(uniform_problem(n, 200, 4, T), model);
+    ASSERT_TRUE(r.call.ok) << r.call.error_id << ": " << r.call.error_message;
+    ASSERT_EQ(r.multipliers.size(), exact.size()) << r.output_problem;
+    const std::vector<double> errors = relative_errors(r.multipliers, exact);
+    for (std::size_t k = 0; k < exact.size(); ++k)
+        EXPECT_LT(errors[k], 1e-7) << k << ": " << r.multipliers[k] << " for " << exact[k];
+}
+
+// Spectra where the sweeps around the cycle cannot separate directions (a
+// multiplier of multiplicity two, Jordan blocks, a rotation by π that gives
+// −1 twice): the block they share gives the values.
 TEST(CyclemultLinear, RepeatedMultipliersKeepTheirValues) {
     REQUIRE_CYCLEMULT();
     const double T = 1.0;
     struct Case {
         const char* what;
-        Eigen::Matrix3d A;
+        Eigen::MatrixXd A;
         Multipliers exact;
+        double tolerance = 1e-7;
     };
     Eigen::Matrix3d zero = Eigen::Matrix3d::Zero();
     Eigen::Matrix3d jordan = Eigen::Matrix3d::Zero();
@@ -294,19 +332,43 @@ TEST(CyclemultLinear, RepeatedMultipliersKeepTheirValues) {
     half_turn(0, 1) = -pi;
     half_turn(1, 0) = pi;
     half_turn(2, 2) = -2.0;
+    // A Jordan block of three in mixed coordinates: the sweeps cannot split
+    // it, and its eigenvalues are as sensitive as a triple root (ε^(1/3)).
+    Eigen::Matrix3d triple = -Eigen::Matrix3d::Identity();
+    triple(0, 1) = triple(1, 2) = 1.0;
+    const Eigen::Vector3d u(1.0, 1.4, 1.9);
+    const Eigen::Matrix3d H = Eigen::Matrix3d::Identity() - 2.0 * u * u.transpose() / u.squaredNorm();
+    // Three multipliers of modulus 1e-25 (a pair and a real one) beside 1e3,
+    // mixed: the sweeps split the three off the largest but not apart.
+    Eigen::MatrixXd equal = Eigen::MatrixXd::Zero(4, 4);
+    const double tiny = std::log(1e-25);
+    equal(0, 0) = std::log(1e3);
+    equal(1, 1) = equal(2, 2) = equal(3, 3) = tiny;
+    equal(1, 2) = -1.0;
+    equal(2, 1) = 1.0;
+    const Spectrum equal_mixed = coupled(Spectrum{equal, {}});
     const std::vector<Case> cases{
+        {"three of one tiny modulus, mixed", equal_mixed.A,
+         {1e3, 1e-25 * std::polar(1.0, 1.0), 1e-25 * std::polar(1.0, -1.0), 1e-25}, 1e-5},
         {"A = 0", zero, Multipliers(3, 1.0)},
         {"Jordan block", jordan, {std::exp(0.5), std::exp(-1.0), std::exp(-1.0)}},
         {"half turn", half_turn, {-1.0, -1.0, std::exp(-2.0)}},
+        {"Jordan block of three, mixed", H * triple * H, Multipliers(3, std::exp(-1.0)), 1e-4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         HostModel model(std::make_unique<Linear>(c.A));
-        const Result r = multipliers_of(uniform_problem(3, 50, 4, T), model);
+        const int n = static_cast<int>(c.A.rows());
+        const Result r = multipliers_of(uniform_problem(n, 100, 4, T), model);
         ASSERT_TRUE(r.call.ok) << r.call.error_id << ": " << r.call.error_message;
-        ASSERT_EQ(r.multipliers.size(), 3u) << r.output_problem;
-        for (std::size_t k = 0; k < 3; ++k)
-            EXPECT_LT(std::abs(r.multipliers[k] - c.exact[k]), 1e-7) << k << ": " << r.multipliers[k];
+        ASSERT_EQ(r.multipliers.size(), c.exact.size()) << r.output_problem;
+        // Equal moduli leave the order to rounding: each value is matched
+        // to the nearest one computed.
+        for (const Complex& e : c.exact) {
+            double nearest = INFINITY;
+            for (const Complex& mu : r.multipliers) nearest = std::min(nearest, std::abs(mu - e) / std::abs(e));
+            EXPECT_LT(nearest, c.tolerance) << e;
+        }
     }
 }
 
