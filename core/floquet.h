@@ -14,10 +14,11 @@
 //      with A·v(start) + E·v(end) = 0; the QZ algorithm gives the
 //      generalized eigenvalues of (−A, E) and their eigenvectors;
 //   2. those eigenvectors, by decreasing modulus, seed the periodic Schur
-//      form Φ_i·Q_i = Q_(i+1)·R_i, one interval at a time; the multipliers
-//      are the products of the R_i's diagonal (2 × 2 blocks for complex
-//      pairs), each factor as accurate as its own interval, so that even
-//      the smallest multipliers keep their relative accuracy.
+//      form Φ_i·Q_i = Q_(i+1)·R_i, one interval at a time, swept around
+//      the cycle until its leading subspaces split into blocks; the
+//      multipliers come from the products of the R_i's diagonal blocks,
+//      each factor as accurate as its own interval, so that even the
+//      smallest multipliers keep their relative accuracy.
 #pragma once
 
 #include "core/mesh.h"
@@ -40,7 +41,8 @@ public:
     // larger imaginary part first; NaN last). A conjugate pair has exactly
     // opposite imaginary parts; a real multiplier has imaginary part +0. A
     // chain with a non-finite entry has NaN multipliers; with no interval,
-    // every multiplier is 1.
+    // every multiplier is 1. Fails with "noConvergence" if QZ does not
+    // converge.
     void multipliers(double* real, double* imaginary) const;
 
     // The n × n monodromy matrix (column-major), the product of the
