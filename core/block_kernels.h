@@ -45,4 +45,14 @@ std::int64_t block_run_zero(const double* __restrict W, const double* __restrict
     return zeros;
 }
 
+// The block formula (S whole, or +0 throughout when S is null) with only
+// the values that are not ±0 written, in order: out[t], rows[t] = row0 + r
+// for the t-th kept value; returns how many. Four rows at a time where the
+// processor has AVX2 and the host's indices are 64-bit: the four values,
+// computed as the scalar loop computes them, are shuffled so that the kept
+// ones come first and stored whole (up to three slots past the kept ones
+// are written, within the column's rows). Returns -1 where unavailable.
+std::int64_t block_run_kept(const double* S, const double* W, const double* J, double T, double* out,
+                            host::Index* rows, std::int64_t row0, std::int64_t count);
+
 }  // namespace colljac

@@ -110,6 +110,9 @@ public:
         host::Index* rows;
     };
     StoredRun open_stored() const { return StoredRun{x_ + nz_, i_ + nz_}; }
+    // Whether `count` more entries fit: a run may then be written whole
+    // before its values are judged.
+    bool has_room(std::int64_t count) const { return nz_ + count <= capacity_; }
     void commit_stored(const StoredRun& run, std::int64_t count) {
 #if defined(COLLJAC_CHECKED)
         if (run.values != x_ + nz_) fail("internal", "a run is committed out of turn");

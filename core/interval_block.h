@@ -57,6 +57,18 @@ public:
         return scaled_.nonzero_begin((j + 1) * n_) - scaled_.nonzero_begin(j * n_) + points_.sparse_entries();
     }
 
+    // Column (j, k) as column() computes it, only its values that are not
+    // ±0 written (out[t], rows[t] = row0 + r for the t-th kept), all m·n
+    // slots from `out` usable; -1 (nothing written) where S is not whole or
+    // the processor lacks the instructions (block_run_kept).
+    std::int64_t kept_column(std::int64_t j, std::int64_t k, double* out, host::Index* rows,
+                             std::int64_t row0) const {
+        if (!scaled_.whole()) return -1;
+        const std::int64_t q = j * n_ + k;
+        return block_run_kept(scaled_.column(q), point_weights_.data() + j * rows_, points_.jacobian(k), T_, out,
+                              rows, row0, rows_);
+    }
+
     // Store: out[t], rows[t] = row0 + r for the t-th value kept; else only
     // the count.
     template <bool Store>

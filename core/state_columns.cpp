@@ -35,8 +35,17 @@ void StateColumns::emit_interval(std::int64_t I, bool holds_back) {
                 const ColumnWriter::StoredRun run = out_.open_stored();
                 out_.commit_stored(run, block_.stored_column<true>(j, k, run.values, run.rows, row0));
             } else {
-                const ColumnWriter::RawRun run = out_.open_run(row0, mn);
-                out_.commit(run, block_.column<true>(j, k, run.values, run.rows, row0));
+                // Written and judged four rows at a time where it can be,
+                // so that a column with zeros needs no second pass.
+                const ColumnWriter::StoredRun kept_run = out_.open_stored();
+                const std::int64_t kept =
+                    out_.has_room(mn) ? block_.kept_column(j, k, kept_run.values, kept_run.rows, row0) : -1;
+                if (kept >= 0) {
+                    out_.commit_stored(kept_run, kept);
+                } else {
+                    const ColumnWriter::RawRun run = out_.open_run(row0, mn);
+                    out_.commit(run, block_.column<true>(j, k, run.values, run.rows, row0));
+                }
             }
             emit_boundary(g);
             for (int b = 0; b < layout_.border_rows; ++b)
@@ -48,6 +57,25 @@ void StateColumns::emit_interval(std::int64_t I, bool holds_back) {
     carry_stored_ = stored;
     if (!holds_back) return;
     if (!stored) {
+        // Kept values only where the block can write them so (then the
+        // carry is copied as it is, zeros already gone).
+        if (carry_values_.size() < n_ * mn) {
+            carry_values_ = host::Scratch<double>(n_ * mn);
+            carry_rows_ = host::Scratch<host::Index>(n_ * mn);
+        }
+        if (carry_start_.size() == 0) carry_start_ = host::Scratch<std::int64_t>(n_ + 1);
+        std::int64_t e = 0;
+        bool kept_form = true;
+        for (std::int64_t k = 0; k < n_ && kept_form; ++k) {
+            carry_start_[k] = e;
+            const std::int64_t kept =
+                block_.kept_column(mesh_.m, k, carry_values_.data() + e, carry_rows_.data() + e, 0);
+            kept_form = kept >= 0;
+            e += kept;
+        }
+        carry_start_[n_] = e;
+        carry_stored_ = kept_form;
+        if (kept_form) return;
         if (carry_.size() == 0) carry_ = host::Scratch<double>(n_ * mn);
         for (std::int64_t k = 0; k < n_; ++k) block_.column<false>(mesh_.m, k, carry_.data() + k * mn);
         return;
