@@ -25,7 +25,9 @@ constexpr std::int64_t small_block_entries = 131072;
 ScaledDerivatives::ScaledDerivatives(const Mesh& mesh)
     : D_(mesh.basis_derivatives),
       rows_(mesh.rows_per_interval()),
-      entries_(mesh.rows_per_interval() * mesh.columns_per_interval()) {
+      // A sparse D is never walked entry by entry (its product of sizes may
+      // not even fit).
+      entries_(mesh.derivatives_sparse() ? 0 : mesh.rows_per_interval() * mesh.columns_per_interval()) {
     if (mesh.N == 0) return;  // no interval to scale for
     if (mesh.derivatives_sparse()) {
         sparse_D_ = mesh.sparse_derivatives;
