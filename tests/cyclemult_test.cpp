@@ -232,6 +232,13 @@ TEST(CyclemultLinear, MultipliersConvergeAtTheCollocationOrder) {
                 ASSERT_EQ(r.multipliers.size(), 6u) << r.output_problem;
                 errors.push_back(relative_errors(r.multipliers, s.exact));
             }
+            if (std::getenv("COLLJAC_ACCURACY_TABLE")) {
+                std::printf("%s m=%d, N = %d, %d, %d: relative errors\n", mixed ? "coupled" : "decoupled", m, N0,
+                            2 * N0, 4 * N0);
+                for (std::size_t k = 0; k < s.exact.size(); ++k)
+                    std::printf("  |mu| %-8.1e  %.2e  %.2e  %.2e\n", std::abs(s.exact[k]), errors[0][k],
+                                errors[1][k], errors[2][k]);
+            }
             for (std::size_t k = 0; k < s.exact.size(); ++k) {
                 SCOPED_TRACE(std::string(mixed ? "coupled" : "decoupled") + ", m=" + std::to_string(m) +
                              ", multiplier " + std::to_string(k));
