@@ -53,6 +53,15 @@ function [record, mesh] = colljac_mesh (n, N, m, varargin)
 %   'active_params'  the active parameter numbers (default: 1).
 %   'stored_period'  default 1.
 %   'branch_params'  default 1.
+%   'sparse'         true to store basis_derivatives as a sparse matrix,
+%                    false to store it full; default: sparse when the full
+%                    array would hold more than 2^17 entries (1 MiB), that
+%                    is when m*(m+1)*n^2 > 131072, n > 80 for m = 4.
+%
+% basis_derivatives is kron (dL', eye (n)): entry (c*n + l, j*n + k) is
+% L_j'(gauss_c) where l = k and 0 elsewhere, so all but m*(m+1)*n of its
+% m*(m+1)*n^2 entries are zeros. The plug-ins read either form, and the two
+% give the same matrices bit for bit; the sparse form needs no n^2 memory.
 %
 % The second output describes the mesh: t (P-by-1 mesh times), tc
 % (N*m-by-1 collocation times), gauss and gauss_weights (on the unit
@@ -75,7 +84,7 @@ function [record, mesh] = colljac_mesh (n, N, m, varargin)
   end
 
   options = struct ('widths', ones (N, 1) / max (N, 1), 'active_params', 1, ...
-                    'stored_period', 1, 'branch_params', 1);
+                    'stored_period', 1, 'branch_params', 1, 'sparse', []);
   if (mod (numel (varargin), 2) ~= 0)
     error ('colljac:mesh', 'colljac_mesh: options come as name, value pairs');
   end
@@ -101,7 +110,20 @@ function [record, mesh] = colljac_mesh (n, N, m, varargin)
   [L, dL] = lagrange (nodes, gauss);     % (m+1)-by-m: L_j(gauss_c), L_j'(gauss_c)
 
   basis_values = L;
-  basis_derivatives = kron (dL.', eye (n));
+  sparse_derivatives = options.sparse;
+  if (isempty (sparse_derivatives))
+    sparse_derivatives = m * (m + 1) * n ^ 2 > 131072;
+  end
+  if (~((islogical (sparse_derivatives) || isnumeric (sparse_derivatives)) ...
+        && isscalar (sparse_derivatives)))
+    error ('colljac:mesh', 'colljac_mesh: sparse must be true or false');
+  end
+  if (sparse_derivatives)
+    % The same values (each L_j' times 1) without the zeros between them.
+    basis_derivatives = kron (sparse (dL.'), speye (n));
+  else
+    basis_derivatives = kron (dL.', eye (n));
+  end
   % Integral over the unit interval of the interpolant: the weight of mesh
   % point j is the Gauss quadrature of L_j, exact since L_j has degree m.
   point_weights = L * gauss_weights;
