@@ -42,6 +42,11 @@ void StateColumns::emit_interval(std::int64_t I, bool holds_back) {
                     out_.has_room(mn) ? block_.kept_column(j, k, kept_run.values, kept_run.rows, row0) : -1;
                 if (kept >= 0) {
                     out_.commit_stored(kept_run, kept);
+                } else if (!out_.has_room(mn)) {
+                    // An exact capacity near its end: no room for the zeros.
+                    if (column_.size() == 0) column_ = host::Scratch<double>(mn);
+                    block_.column<false>(j, k, column_.data());
+                    out_.append_computed(row0, column_.data(), mn);
                 } else {
                     const ColumnWriter::RawRun run = out_.open_run(row0, mn);
                     out_.commit(run, block_.column<true>(j, k, run.values, run.rows, row0));

@@ -66,6 +66,7 @@ private:
     bool carrying_ = false;
     bool carry_stored_ = false;
     host::Scratch<double> carry_;  // held-back columns of the shared mesh point
+    host::Scratch<double> column_;  // one block column, where the output has no room to spare
     // Or only their stored values (a stored block): column k's at
     // carry_start_[k] … carry_start_[k + 1] − 1, local rows alongside.
     host::Scratch<std::int64_t> carry_start_;
