@@ -364,5 +364,24 @@ TEST(Sparse, SparseDerivativesAreChecked) {
     }
 }
 
+// cyclemult reads D entry by entry: a sparse one is refused by class.
+TEST(Sparse, MultipliersRefuseASparseD) {
+    const Problem pr = make_problem({2, 2, 2, 1, 4}, 6);
+    const auto rows = static_cast<std::size_t>(pr.m * pr.n);
+    const auto columns = static_cast<std::size_t>((pr.m + 1) * pr.n);
+    Overrides o;
+    const std::vector<double> D = pr.basis_derivatives;
+    o.fields[field::basis_derivatives.number] = [D, rows, columns] { return sparse_of(rows, columns, D, {}); };
+    const std::unique_ptr<System> system = nonlinear_system();
+    Host host(*system, Results::dense);
+    // cyclemult reads flipmat's inputs.
+    const Call call(pr, Kind::flipmat, o);
+    const standin::Plugin cyclemult(std::string(COLLJAC_MEX_DIR) + "/cyclemult.mexa64");
+    const standin::CallResult result = cyclemult.call(call.inputs(), 1);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.error_id, "cyclemult:wrongClass") << result.error_message;
+    EXPECT_EQ(result.arrays_reclaimed + result.blocks_reclaimed, 0u);
+}
+
 }  // namespace
 }  // namespace colljac_test
