@@ -722,6 +722,7 @@ TEST(CyclemultInputs, BadInputsGiveTheirReason) {
         {"state short", with_input(at.state_values, [] { return standin::column({1.0}); }), "tooShort"},
         {"period char", with_input(at.period_value, [] { return standin::char_array("T"); }), "wrongClass"},
         {"period empty", with_input(at.period_value, [] { return standin::empty(); }), "tooShort"},
+        {"derivatives sparse", with_field(field::basis_derivatives.number, [] { return standin::sparse_matrix(4, 6, {0, 1, 1, 1, 1, 1, 1}, {0}, {1.0}); }), "wrongClass"},
         {"derivatives complex", with_field(field::basis_derivatives.number, [] { return standin::complex_matrix(1, 1, {1.0}, {1.0}); }), "wrongClass"},
     };
     HostModel model(nonlinear_system());
