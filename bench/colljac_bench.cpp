@@ -16,6 +16,8 @@
 //   csort     counting sort of the row-ordered triplets into new arrays
 //   eigen     Eigen::SparseMatrix::setFromTriplets of the same triplets
 //   uniform   (cyclemat, touched) the plug-in on a mesh of equal intervals
+//   batched   the plug-in with the option batch: one call of each host
+//             function for all points (its matrix checked against plugin's)
 // so that every ratio compares times taken moments apart, whatever else
 // the machine is doing. The benchmark's own time is the plug-in's; each
 // method's time per call and the ratios are counters. Times are of the
@@ -63,8 +65,8 @@ long minor_faults() {
     return usage.ru_minflt;
 }
 
-enum Method { plugin_call, create, hostcalls, store_loop, csort, eigen, uniform, method_count };
-const char* const method_names[] = {"plugin", "create", "hostcalls", "store", "csort", "eigen", "uniform"};
+enum Method { plugin_call, create, hostcalls, store_loop, csort, eigen, uniform, batched, method_count };
+const char* const method_names[] = {"plugin", "create", "hostcalls", "store", "csort", "eigen", "uniform", "batched"};
 // --methods=plugin,store,… runs only those in each round (profiling one).
 bool selected[method_count] = {true, true, true, true, true, true, true};
 
@@ -93,6 +95,7 @@ struct Dataset {
     Size size;
     std::unique_ptr<Call> call;
     std::unique_ptr<Call> uniform_call;
+    std::unique_ptr<Call> batched_call;
     standin::Sparse matrix;
     std::int64_t entries = 0;       // stored entries
     double output_bytes = 0;        // values, row indices and column starts
@@ -115,6 +118,7 @@ Dataset& dataset(Kind kind, Size size) {
     register_host_functions(size.n);
     d->call = std::make_unique<Call>(kind, size);
     if (method_selected(uniform)) d->uniform_call = std::make_unique<Call>(kind, size, true);
+    if (method_selected(batched)) d->batched_call = std::make_unique<Call>(kind, size, false, true);
     standin::reset_host_call_counts();
     standin::CallResult result = plugin(kind).call(d->call->inputs());
     if (!result.ok)
@@ -162,6 +166,7 @@ public:
         switch (method) {
         case plugin_call: return time_plugin(*d_.call, true);
         case uniform: return time_plugin(*d_.uniform_call, false);
+        case batched: return time_plugin(*d_.batched_call, false, true);
         case create: {
             const auto begin = Clock::now();
             mxArray* output = mxCreateSparse_730(d_.matrix.rows, d_.matrix.columns, d_.matrix.capacity, mxREAL);
@@ -224,7 +229,8 @@ public:
     }
 
 private:
-    double time_plugin(const Call& call, bool track_peak) {
+    // `same`: the matrix must be the per-point call's, entry for entry.
+    double time_plugin(const Call& call, bool track_peak, bool same = false) {
         const std::size_t base = live_bytes();
         reset_peak();
         const long faults = minor_faults();
@@ -236,6 +242,12 @@ private:
             faults_ += minor_faults() - faults;
         }
         if (!result.ok) failure_ = result.error_id + ": " + result.error_message;
+        if (result.ok && same) {
+            const standin::Sparse matrix = standin::read_sparse(result.outputs[0].get());
+            if (matrix.p != d_.matrix.p || matrix.i != d_.matrix.i ||
+                std::memcmp(matrix.x.data(), d_.matrix.x.data(), sizeof(double) * matrix.x.size()) != 0)
+                failure_ = "the batched call's matrix is not the per-point call's";
+        }
         return seconds(begin, end);
     }
 
@@ -310,6 +322,11 @@ void run_round(benchmark::State& state, Kind kind, Size size, Pages pages) {
     state.counters["host_share"] = total[hostcalls] / p;
     state.counters["create_share"] = total[create] / p;
     if (round.runs(uniform)) state.counters["uniform_x"] = ratio(total[uniform], p);  // equal widths ÷ adapted mesh
+    if (round.runs(batched)) {
+        state.counters["batched_ns_per_entry"] = total[batched] / calls * 1e9 / entries;
+        state.counters["batched_store_x"] = ratio(total[batched], total[store_loop]);  // batched ÷ store loop
+        state.counters["batched_x"] = ratio(p, total[batched]);                        // per point ÷ batched
+    }
     state.counters["host_calls"] = static_cast<double>(d.host_call_total);
     // Per call: shows whether the output landed in new or resident pages.
     state.counters["page_faults"] = round.faults() / calls;
@@ -347,7 +364,7 @@ int main(int argc, char** argv) {
         if (argument.rfind("--methods=", 0) == 0) {
             if (!colljac_bench::select_methods(argument.substr(10))) {
                 std::fprintf(stderr, "--methods: a comma-separated list of plugin (required), create, hostcalls, "
-                                     "store, csort, eigen, uniform\n");
+                                     "store, csort, eigen, uniform, batched\n");
                 return 1;
             }
         } else {

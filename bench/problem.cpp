@@ -81,48 +81,66 @@ void register_host_functions(int n) {
     const auto system = std::make_shared<const System>(
         System{static_cast<std::size_t>(n), system_matrix(n), parameter_matrix(n)});
 
+    // Each function takes M states, one per column of x (M = 1 per point,
+    // more when the plug-in batches its calls), and returns M results.
     // "feval"(system, t, x, p_1 … p_K): A·x + B·p.
     standin::register_function("feval", [system](int, mxArray* plhs[], int nrhs, mxArray* const prhs[]) {
         const std::size_t size = system->n;
         if (nrhs < 3 || mxGetNumberOfElements(prhs[2]) < size)
             mexErrMsgIdAndTxt("bench:feval", "feval needs the state as its third argument");
-        const double* x = mxGetPr(prhs[2]);
-        mxArray* result = mxCreateDoubleMatrix_730(size, 1, mxREAL);
-        double* f = mxGetPr(result);
-        for (std::size_t k = 0; k < size; ++k) {
-            const double* column = system->A.data() + k * size;
-            const double xk = x[k];
-            for (std::size_t l = 0; l < size; ++l) f[l] += column[l] * xk;
-        }
-        for (int p = 0; p < nrhs - 3 && p < parameter_count; ++p) {
-            const double value = mxGetPr(prhs[3 + p])[0];
-            for (std::size_t l = 0; l < size; ++l) f[l] += system->B[p * size + l] * value;
+        const std::size_t points = mxGetN(prhs[2]);
+        mxArray* result = mxCreateDoubleMatrix_730(size, points, mxREAL);
+        for (std::size_t t = 0; t < points; ++t) {
+            const double* x = mxGetPr(prhs[2]) + t * size;
+            double* f = mxGetPr(result) + t * size;
+            for (std::size_t k = 0; k < size; ++k) {
+                const double* column = system->A.data() + k * size;
+                const double xk = x[k];
+                for (std::size_t l = 0; l < size; ++l) f[l] += column[l] * xk;
+            }
+            for (int p = 0; p < nrhs - 3 && p < parameter_count; ++p) {
+                const double value = mxGetPr(prhs[3 + p])[0];
+                for (std::size_t l = 0; l < size; ++l) f[l] += system->B[p * size + l] * value;
+            }
         }
         plhs[0] = result;
     });
-    // "cjac"(system, jacobian, x, param_list, active): A.
-    standin::register_function("cjac", [system](int, mxArray* plhs[], int, mxArray* const[]) {
-        plhs[0] = doubles(system->n, system->n, system->A.data());
+    // "cjac"(system, jacobian, x, param_list, active): A at every state.
+    standin::register_function("cjac", [system](int, mxArray* plhs[], int nrhs, mxArray* const prhs[]) {
+        const std::size_t size = system->n;
+        const std::size_t points = nrhs >= 3 ? mxGetN(prhs[2]) : 1;
+        mxArray* result = mxCreateDoubleMatrix_730(size, size * points, mxREAL);
+        for (std::size_t t = 0; t < points; ++t)
+            std::memcpy(mxGetPr(result) + t * size * size, system->A.data(), sizeof(double) * size * size);
+        plhs[0] = result;
     });
     // "cjacp"(system, param_jacobian, x, param_list, active): the active columns of B.
     standin::register_function("cjacp", [system](int, mxArray* plhs[], int nrhs, mxArray* const prhs[]) {
         if (nrhs < 5) mexErrMsgIdAndTxt("bench:cjacp", "cjacp needs the active parameters");
         const std::size_t size = system->n;
         const std::size_t a = mxGetNumberOfElements(prhs[4]);
-        mxArray* result = mxCreateDoubleMatrix_730(size, a, mxREAL);
-        for (std::size_t q = 0; q < a; ++q)
-            std::memcpy(mxGetPr(result) + q * size, system->B.data() + parameter_number(prhs[4], q) * size,
-                        sizeof(double) * size);
+        const std::size_t points = mxGetN(prhs[2]);
+        mxArray* result = mxCreateDoubleMatrix_730(size, a * points, mxREAL);
+        for (std::size_t t = 0; t < points; ++t)
+            for (std::size_t q = 0; q < a; ++q)
+                std::memcpy(mxGetPr(result) + (t * a + q) * size,
+                            system->B.data() + parameter_number(prhs[4], q) * size, sizeof(double) * size);
         plhs[0] = result;
     });
     // "cjacbr"(system, param_jacobian, x, param_list, active, branch): B's branch column.
     standin::register_function("cjacbr", [system](int, mxArray* plhs[], int nrhs, mxArray* const prhs[]) {
         if (nrhs < 6) mexErrMsgIdAndTxt("bench:cjacbr", "cjacbr needs the branch parameter");
-        plhs[0] = doubles(system->n, 1, system->B.data() + parameter_number(prhs[5], 0) * system->n);
+        const std::size_t size = system->n;
+        const std::size_t points = mxGetN(prhs[2]);
+        mxArray* result = mxCreateDoubleMatrix_730(size, points, mxREAL);
+        for (std::size_t t = 0; t < points; ++t)
+            std::memcpy(mxGetPr(result) + t * size, system->B.data() + parameter_number(prhs[5], 0) * size,
+                        sizeof(double) * size);
+        plhs[0] = result;
     });
 }
 
-Call::Call(Kind kind, Size size, bool uniform) {
+Call::Call(Kind kind, Size size, bool uniform, bool batched) {
     const Size mesh = mesh_of(kind, size);
     const int n = mesh.n, N = mesh.N, m = mesh.m;
     const std::size_t P = static_cast<std::size_t>(N) * m + 1;
@@ -203,6 +221,10 @@ Call::Call(Kind kind, Size size, bool uniform) {
     put("jacobian_ref", jacobian_ref);
     put("param_jacobian_ref", param_jacobian_ref);
     inputs_[static_cast<std::size_t>(colljac_tools::record_position(kind))] = record.get();
+    // The options, right after the last input the plug-in reads.
+    standin::ArrayPtr options = standin::named_structure({"batch"});
+    standin::set_field(options.get(), 0, standin::logical_scalar(true));
+    if (batched) inputs_.push_back(options.get());
 
     // What the named calls receive at one point (the time argument is 0).
     standin::ArrayPtr time_zero = standin::scalar(0.0);
@@ -221,7 +243,7 @@ Call::Call(Kind kind, Size size, bool uniform) {
 
     for (standin::ArrayPtr* array : {&record, &system, &state_values, &param_values, &period, &kappa,
                                      &param_list, &jacobian_ref, &param_jacobian_ref, &time_zero, &point,
-                                     &active_column, &branch_column, &parameters[0], &parameters[1]})
+                                     &active_column, &branch_column, &parameters[0], &parameters[1], &options})
         owned_.push_back(std::move(*array));
 }
 

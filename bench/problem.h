@@ -36,8 +36,10 @@ void register_host_functions(int n);
 // One call's inputs, owned here.
 class Call {
 public:
-    // `uniform`: every interval of the same width (an adapted mesh otherwise).
-    Call(Kind kind, Size size, bool uniform = false);
+    // `uniform`: every interval of the same width (an adapted mesh
+    // otherwise); `batched`: with the option batch (one host call of each
+    // function for all points).
+    Call(Kind kind, Size size, bool uniform = false, bool batched = false);
     const std::vector<const mxArray*>& inputs() const { return inputs_; }
 
     // The arguments the plug-in passes to each named host function, so that
