@@ -7,12 +7,17 @@ function s = colljac_multipliers (prob, u)
 % s.all          the n multipliers (cyclemult's column, by decreasing
 %                modulus); one of them is the trivial multiplier 1.
 % s.monodromy    the n-by-n monodromy matrix M.
-% s.nontrivial   the n-1 others: the eigenvalues of Q' M Q, Q an
-%                orthonormal basis of the complement of f(x(0)). M maps
-%                f(x(0)) to itself, so in the basis [f(x(0)), Q] it is
-%                block triangular and Q' M Q holds the other multipliers.
-%                Dropping the multiplier nearest 1 instead would drop the
-%                wrong one where a second multiplier passes through 1.
+% s.nontrivial   the n-1 others, by decreasing modulus, as cyclemult
+%                computed them. Which one is trivial is told by the
+%                eigenvalues of Q' M Q, Q an orthonormal basis of the
+%                complement of f(x(0)): M maps f(x(0)) to itself, so in
+%                the basis [f(x(0)), Q] it is block triangular and Q' M Q
+%                holds the other multipliers. Each of those is matched to
+%                the nearest of cyclemult's; the one left over is the
+%                trivial multiplier. (Dropping the multiplier nearest 1
+%                would drop the wrong one where a second multiplier passes
+%                through 1; taking Q' M Q's own eigenvalues would lose the
+%                small multipliers, which the product M cannot resolve.)
 % s.unstable     how many of them lie outside the unit circle.
 % s.fold         prod (mu - 1) over the nontrivial multipliers: zero where
 %                one of them is 1, at a fold or a branch point of cycles.
@@ -33,9 +38,17 @@ function s = colljac_multipliers (prob, u)
   [mu, M] = cyclemult (prob.f, x, params, T, [], [], prob.record, plist, prob.jac);
   e = colljac_field_at (prob.f, X(:, 1), plist);
   Q = null (e(:)');
-  nontrivial = eig (Q' * M * Q);
-  [ignored, order] = sort (abs (nontrivial), 'descend');
-  nontrivial = nontrivial(order);
+  approximate = eig (Q' * M * Q);
+  [ignored, order] = sort (abs (approximate), 'descend');
+  approximate = approximate(order);
+  left = true (numel (mu), 1);
+  for k = 1:numel (approximate)
+    distance = abs (mu - approximate(k)) ./ max (max (abs (mu), abs (approximate(k))), realmin);
+    distance(~left) = inf;
+    [ignored, nearest] = min (distance);
+    left(nearest) = false;
+  end
+  nontrivial = mu(~left);
 
   s.all = mu;
   s.monodromy = M;
