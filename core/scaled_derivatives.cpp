@@ -41,29 +41,29 @@ ScaledDerivatives::ScaledDerivatives(const Mesh& mesh)
     mostly_zeros_ = 4 * nonzeros <= entries_;
     small_block_ = entries_ <= small_block_entries;
     if (!mostly_zeros_) return;
-    const std::int64_t columns = mesh.columns_per_interval();
-    nonzero_at_ = host::Scratch<std::int64_t>(nonzeros);
-    nonzero_D_ = host::Scratch<double>(nonzeros);
-    nonzero_scaled_ = host::Scratch<double>(nonzeros);
-    nonzero_start_ = host::Scratch<std::int64_t>(columns + 1);
-    std::int64_t p = 0;
-    for (std::int64_t q = 0; q < columns; ++q) {
-        nonzero_start_[q] = p;
-        for (std::int64_t r = 0; r < rows_; ++r)
-            if (D_[q * rows_ + r] != 0.0) {
-                nonzero_at_[p] = q * rows_ + r;
-                nonzero_D_[p++] = D_[q * rows_ + r];
-            }
-    }
-    nonzero_start_[columns] = p;
+    take_nonzeros(mesh.columns_per_interval(), [this](std::int64_t q, auto&& visit) {
+        for (std::int64_t r = 0; r < rows_; ++r) visit(r, D_[q * rows_ + r]);
+    });
 }
 
 // The stored entries of a sparse D that are not ±0, in its order.
 void ScaledDerivatives::take_sparse_nonzeros(std::int64_t columns) {
     const SparseColumns& D = sparse_D_;
+    take_nonzeros(columns, [&D](std::int64_t q, auto&& visit) {
+        const auto end = static_cast<std::int64_t>(D.starts[q + 1]);
+        for (auto e = static_cast<std::int64_t>(D.starts[q]); e < end; ++e)
+            visit(static_cast<std::int64_t>(D.rows[e]), D.values[e]);
+    });
+}
+
+// Lists the entries of D that are not ±0, column by column;
+// entries(q, visit) calls visit(r, D(r, q)) for column q's entries in
+// ascending r.
+template <class Entries>
+void ScaledDerivatives::take_nonzeros(std::int64_t columns, Entries entries) {
     std::int64_t nonzeros = 0;
-    const auto stored = static_cast<std::int64_t>(D.starts[columns]);
-    for (std::int64_t e = 0; e < stored; ++e) nonzeros += D.values[e] != 0.0;
+    for (std::int64_t q = 0; q < columns; ++q)
+        entries(q, [&nonzeros](std::int64_t, double value) { nonzeros += value != 0.0; });
     nonzero_at_ = host::Scratch<std::int64_t>(nonzeros);
     nonzero_D_ = host::Scratch<double>(nonzeros);
     nonzero_scaled_ = host::Scratch<double>(nonzeros);
@@ -71,12 +71,11 @@ void ScaledDerivatives::take_sparse_nonzeros(std::int64_t columns) {
     std::int64_t p = 0;
     for (std::int64_t q = 0; q < columns; ++q) {
         nonzero_start_[q] = p;
-        const auto end = static_cast<std::int64_t>(D.starts[q + 1]);
-        for (auto e = static_cast<std::int64_t>(D.starts[q]); e < end; ++e)
-            if (D.values[e] != 0.0) {
-                nonzero_at_[p] = q * rows_ + static_cast<std::int64_t>(D.rows[e]);
-                nonzero_D_[p++] = D.values[e];
-            }
+        entries(q, [&](std::int64_t r, double value) {
+            if (value == 0.0) return;
+            nonzero_at_[p] = q * rows_ + r;
+            nonzero_D_[p++] = value;
+        });
     }
     nonzero_start_[columns] = p;
 }

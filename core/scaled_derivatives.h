@@ -45,6 +45,8 @@ public:
 
 private:
     void take_sparse_nonzeros(std::int64_t columns);
+    template <class Entries>
+    void take_nonzeros(std::int64_t columns, Entries entries);
 
     const double* D_;
     SparseColumns sparse_D_;
