@@ -308,6 +308,20 @@ FuzzCall make_fuzz_call(Kind kind, const std::uint8_t* data, std::size_t size) {
         default: f.nrhs = required; break;
     }
     while (static_cast<int>(f.call.arrays.size()) < f.nrhs) f.call.arrays.push_back(standin::empty());
+    // Bit 5: the options {batch: true} right after the inputs; bit 6 with it:
+    // batch_bytes 64, about one interval per batch.
+    if ((call_shape & 0x20) != 0 && f.nrhs >= required) {
+        const bool small = (call_shape & 0x40) != 0;
+        std::vector<std::string> names = {"batch"};
+        if (small) names.push_back("batch_bytes");
+        standin::ArrayPtr options = standin::named_structure(names);
+        standin::set_field(options.get(), 0, standin::logical_scalar(true));
+        if (small) standin::set_field(options.get(), 1, standin::scalar(64.0));
+        while (static_cast<int>(f.call.arrays.size()) <= required) f.call.arrays.push_back(standin::empty());
+        f.call.arrays[static_cast<std::size_t>(required)] = std::move(options);
+        f.nrhs = std::max(f.nrhs, required + 1);
+        f.batched = true;
+    }
     f.fail_allocation = allocation >= 200 ? static_cast<std::size_t>(allocation - 199) : 0;
     f.octave_order = (call_shape & 0x80) != 0;
     (void)used;

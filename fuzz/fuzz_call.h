@@ -4,7 +4,8 @@
 // Layout of the bytes (every byte past the end reads as 0, so a short or
 // empty input is a well-formed call on a default problem):
 //   7 header bytes   n, N, m, a, K, then nlhs/nrhs (bit 7: the host's error
-//                    order, set for Octave's), then an allocation to fail
+//                    order, set for Octave's; bit 5: batched host calls, bit 6
+//                    with it: small batches), then an allocation to fail
 //   1 + 3·c bytes    c mutations of the inputs (target, action, argument);
 //                    target 255 is the record, any other an entry of the
 //                    plug-in's table of inputs and fields (inputs first:
@@ -48,6 +49,7 @@ struct FuzzCall {
     int nlhs = 1;
     std::size_t fail_allocation = 0; // 0: no allocation fails
     bool octave_order = false;       // the host reclaims after unwinding, not before
+    bool batched = false;            // the option batch is passed
     std::vector<std::uint8_t> host_script;  // one byte per host call, in order
     std::vector<std::string> mutations;     // what was changed, for reports
     std::vector<const mxArray*> inputs() const;

@@ -61,6 +61,7 @@ struct HostSession {
     // With valid inputs, every host call's arguments are checked against them.
     const std::vector<const mxArray*>* inputs = nullptr;
     bool check_arguments = false;
+    bool batched = false;  // states come n × M
     colljac_small::Dims dims;
 };
 
@@ -125,8 +126,10 @@ void check_arguments(const std::string& function, int nrhs, mxArray* const prhs[
         finding("host function \"%s\" received %s (%d arguments)", function.c_str(), what, nrhs);
     };
     if (nrhs < 3 || prhs[0] != in[0]) wrong("another system_ref than input 1");
-    if (static_cast<std::int64_t>(doubles_of(prhs[2]).size()) != session.dims.n || mxGetN(prhs[2]) != 1)
-        wrong("a state that is not a column of dim doubles");
+    // Per point one column of dim doubles; batched, dim rows and a column per point.
+    if (static_cast<std::int64_t>(mxGetM(prhs[2])) != session.dims.n ||
+        (mxGetN(prhs[2]) != 1 && !session.batched) || mxGetN(prhs[2]) < 1)
+        wrong("a state that is not dim doubles per point");
     if (function == "feval") {
         const std::vector<double> params = doubles_of(input_named(in, "param_values"));
         if (static_cast<std::size_t>(nrhs) != 3 + params.size()) wrong("not 3 + K arguments");
@@ -318,6 +321,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         session.inputs = &inputs;
         session.check_arguments = culprits.empty();
         session.dims = colljac_fuzz::implied_dims(kind, inputs);
+        session.batched = f.batched;
         standin::set_error_order(f.octave_order ? standin::ErrorOrder::octave : standin::ErrorOrder::matlab);
         standin::fail_allocation_at(f.fail_allocation);
         standin::CallResult result = plugin()->call(inputs, f.nlhs);

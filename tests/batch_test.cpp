@@ -110,15 +110,21 @@ TEST(Batch, MatchesPerPointCallsBitForBit) {
             EXPECT_TRUE(same_bits(one.x, all.x));
             EXPECT_TRUE(same_points(per_point_calls, functions.calls()));
             // One batch: every value is known before the output is made.
-            if (s.bytes == 0) EXPECT_EQ(all.capacity, all.p.back());
-            else EXPECT_GE(all.capacity, all.p.back());
+            if (s.bytes == 0) {
+                EXPECT_EQ(all.capacity, all.p.back());
+            } else {
+                EXPECT_GE(all.capacity, all.p.back());
+            }
             // Batched: one call of each function per batch, not one per point;
             // a small bound splits the walk into several batches.
             const int jacobians = functions.count("cjac");
             const int points = (kind == Kind::torusmat ? 2 : 1) * s.N * s.m;
-            if (s.bytes == 0) EXPECT_EQ(jacobians, s.N > 0 ? 1 : 0);
-            if (s.bytes > 0) EXPECT_GT(jacobians, 1);
-            if (s.bytes > 0) EXPECT_LE(jacobians, points / s.m);
+            if (s.bytes == 0) {
+                EXPECT_EQ(jacobians, s.N > 0 ? 1 : 0);
+            } else {
+                EXPECT_GT(jacobians, 1);
+                EXPECT_LE(jacobians, points / s.m);
+            }
         }
     }
 }
