@@ -455,7 +455,12 @@ private:
         const mxArray* value = get(item);
         if (!present(item, value)) return;
         if (item.form == Form::any) return;
-        if (!real_dense_double(value)) return add("wrongClass", item.name);
+        // basis_derivatives may also be real sparse (its rows are in order
+        // here: the mutations make them so); then only its shape is checked.
+        const bool sparse_basis = item.source == Source::field &&
+                                  item.number == field::basis_derivatives.number && mxIsDouble(value) &&
+                                  mxIsSparse(value) && !mxIsComplex(value);
+        if (!real_dense_double(value) && !sparse_basis) return add("wrongClass", item.name);
         const auto have = static_cast<std::int64_t>(mxGetNumberOfElements(value));
         switch (item.form) {
             case Form::doubles: {

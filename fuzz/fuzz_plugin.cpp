@@ -151,9 +151,15 @@ void check_arguments(const std::string& function, int nrhs, mxArray* const prhs[
         wrong("a branch column unlike branch_params truncated");
 }
 
-bool acceptable(const mxArray* result, std::int64_t needed) {
-    return result != nullptr && mxIsDouble(result) && !mxIsComplex(result) && !mxIsSparse(result) &&
-           static_cast<std::int64_t>(mxGetNumberOfElements(result)) >= needed;
+// Real dense doubles, enough of them; or, for the Jacobians, a real sparse
+// array of exactly n rows and needed / n columns (its rows are in order
+// here: the script makes them so).
+bool acceptable(const std::string& function, const mxArray* result, std::int64_t needed, const mxArray* x) {
+    if (result == nullptr || !mxIsDouble(result) || mxIsComplex(result)) return false;
+    if (!mxIsSparse(result)) return static_cast<std::int64_t>(mxGetNumberOfElements(result)) >= needed;
+    const auto n = static_cast<std::int64_t>(mxGetM(x));
+    return function != "feval" && n > 0 && static_cast<std::int64_t>(mxGetM(result)) == n &&
+           static_cast<std::int64_t>(mxGetN(result)) * n == needed;
 }
 
 void note_end(const std::string& id) {
@@ -239,7 +245,7 @@ void host_function(const std::string& function, mxArray* plhs[], int nrhs, mxArr
             result = standin::column(values);
             break;
     }
-    if (!acceptable(result.get(), needed)) note_end(plugin_name + ":badResult");
+    if (!acceptable(function, result.get(), needed, prhs[2])) note_end(plugin_name + ":badResult");
     plhs[0] = result.release();
 }
 
