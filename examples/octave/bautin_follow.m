@@ -186,45 +186,25 @@ function fold = refine_fold (ctx, u0, t0, u1, step)
   v = M \ [zeros(G + 1, 1); 1];
   c = v(1:G + 1) / norm (v(1:G + 1));
 
-  test = @(u) test_function (ctx, u, b, c);
-  on_branch = @(s) correct (ctx, u0 + s * t0, u0 + s * t0, t0, u0);
-  s_lo = 0;       g_lo = test (u0);
-  s_hi = step;    g_hi = test (u1);   u_hi = u1;
+  g_lo = test_function (ctx, u0, b, c);
+  g_hi = test_function (ctx, u1, b, c);
   if (sign (g_lo) == sign (g_hi))
     error ('bautin_follow: foldmat''s test function does not change sign across the fold');
   end
-  % Illinois variant of regula falsi: keeps the bracket, converges fast.
-  side = 0;
-  evaluations = 0;
-  u = u1;
-  g = g_hi;
-  for evaluations = 1:60
-    s = s_hi - g_hi * (s_hi - s_lo) / (g_hi - g_lo);
-    [u, ok] = on_branch (s);
-    if (~ok)
-      error ('bautin_follow: the corrector failed while refining the fold');
-    end
-    g = test (u);
-    if (sign (g) == sign (g_hi))
-      s_hi = s;  g_hi = g;
-      if (side == -1)
-        g_lo = g_lo / 2;
-      end
-      side = -1;
-    else
-      s_lo = s;  g_lo = g;
-      if (side == 1)
-        g_hi = g_hi / 2;
-      end
-      side = 1;
-    end
-    if (abs (s_hi - s_lo) < 1e-13 || g == 0)
-      break;
-    end
-  end
+  [s, g, u, evaluations] = colljac_bracket_zero (@(s) fold_trial (ctx, u0, t0, b, c, s), 0, g_lo, step, g_hi, ...
+                                                 1e-13, 60);
   fold = struct ('u', u, 'b1', u(end), 'period', u(G + 1), 'radius', radius (ctx, u), ...
                  'g', g, 'evaluations', evaluations, 'border_row', c, ...
                  'border_column', b);
+end
+
+% The point of the branch at arclength s along t0, and g there.
+function [g, u] = fold_trial (ctx, u0, t0, b, c, s)
+  [u, ok] = correct (ctx, u0 + s * t0, u0 + s * t0, t0, u0);
+  if (~ok)
+    error ('bautin_follow: the corrector failed while refining the fold');
+  end
+  g = test_function (ctx, u, b, c);
 end
 
 function g = test_function (ctx, u, b, c)

@@ -19,35 +19,16 @@ function [u, s, g, evaluations] = colljac_locate (prob, u0, t0, step, test, g0, 
     error ('colljac:locate', 'colljac_locate: the test function does not change sign (%g, %g)', ...
            g0, g1);
   end
-  s_lo = 0;      g_lo = g0;
-  s_hi = step;   g_hi = g1;
-  side = 0;
-  u = u0;
-  for evaluations = 1:40
-    s = s_hi - g_hi * (s_hi - s_lo) / (g_hi - g_lo);
-    [u, ok] = colljac_correct (prob, u0 + s * t0, t0, u0);
-    if (~ok)
-      error ('colljac:locate', 'colljac_locate: no point of the family at s = %g', s);
-    end
-    g = test (u);
-    if (g == 0)
-      return;
-    end
-    if (sign (g) == sign (g_hi))
-      s_hi = s;  g_hi = g;
-      if (side == -1)
-        g_lo = g_lo / 2;
-      end
-      side = -1;
-    else
-      s_lo = s;  g_lo = g;
-      if (side == 1)
-        g_hi = g_hi / 2;
-      end
-      side = 1;
-    end
-    if (abs (s_hi - s_lo) < 1e-11 * abs (step))
-      return;
-    end
+  [s, g, u, evaluations] = colljac_bracket_zero (@(s) trial (prob, u0, t0, test, s), 0, g0, step, g1, ...
+                                                 1e-11 * abs (step), 40);
+end
+
+% The point of the family on the hyperplane normal to t0 through
+% u0 + s t0, and the test function there.
+function [g, u] = trial (prob, u0, t0, test, s)
+  [u, ok] = colljac_correct (prob, u0 + s * t0, t0, u0);
+  if (~ok)
+    error ('colljac:locate', 'colljac_locate: no point of the family at s = %g', s);
   end
+  g = test (u);
 end
