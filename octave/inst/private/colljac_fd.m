@@ -50,17 +50,12 @@ function D = colljac_fd (caller, system_ref, X, param_list, which)
       h = scale * max (1, abs (X(k, :)));
       Xp = X;  Xp(k, :) = X(k, :) + h;
       Xm = X;  Xm(k, :) = X(k, :) - h;
-      fp = feval (system_ref, 0, Xp, param_list{:});
-      if (numel (fp) == n)
+      column = batch_difference (caller, system_ref, Xp, param_list, Xm, param_list, Xp(k, :) - Xm(k, :), n, M);
+      if (isempty (column))
         D = state_by_state (caller, system_ref, X, param_list, which, n);
         return;
       end
-      fm = feval (system_ref, 0, Xm, param_list{:});
-      if (numel (fp) ~= n * M || numel (fm) ~= n * M)
-        wrong_count (caller, fp, fm, n, M);
-      end
-      D(:, k, :) = reshape ((reshape (fp, n, M) - reshape (fm, n, M)) ./ (Xp(k, :) - Xm(k, :)), ...
-                            n, 1, M);
+      D(:, k, :) = column;
     end
   else
     D = zeros (n, numel (which), M);
@@ -70,18 +65,30 @@ function D = colljac_fd (caller, system_ref, X, param_list, which)
       h = scale * max (1, abs (p));
       pp = param_list;  pp{j} = p + h;
       pm = param_list;  pm{j} = p - h;
-      fp = feval (system_ref, 0, X, pp{:});
-      if (numel (fp) == n)
+      column = batch_difference (caller, system_ref, X, pp, X, pm, pp{j} - pm{j}, n, M);
+      if (isempty (column))
         D = state_by_state (caller, system_ref, X, param_list, which, n);
         return;
       end
-      fm = feval (system_ref, 0, X, pm{:});
-      if (numel (fp) ~= n * M || numel (fm) ~= n * M)
-        wrong_count (caller, fp, fm, n, M);
-      end
-      D(:, q, :) = reshape ((reshape (fp, n, M) - reshape (fm, n, M)) / (pp{j} - pm{j}), n, 1, M);
+      D(:, q, :) = column;
     end
   end
+end
+
+% (f (Xp, pp) - f (Xm, pm)) ./ step for M states at once, n-by-1-by-M;
+% empty when f answers with the n values of a single state (not
+% vectorised).
+function column = batch_difference (caller, system_ref, Xp, pp, Xm, pm, step, n, M)
+  column = [];
+  fp = feval (system_ref, 0, Xp, pp{:});
+  if (numel (fp) == n)
+    return;
+  end
+  fm = feval (system_ref, 0, Xm, pm{:});
+  if (numel (fp) ~= n * M || numel (fm) ~= n * M)
+    wrong_count (caller, fp, fm, n, M);
+  end
+  column = reshape ((reshape (fp, n, M) - reshape (fm, n, M)) ./ step, n, 1, M);
 end
 
 % The differences at each state alone, for a vector field that is not
