@@ -72,9 +72,9 @@ fprintf ('cycles: N = %d intervals, m = %d, %d unknowns; basis_derivatives %dx%d
          N, m, prob.G + 2, size (prob.record.basis_derivatives, 1), ...
          size (prob.record.basis_derivatives, 2), nnz (prob.record.basis_derivatives));
 % At the Hopf point the cycles start as x(t) = steady + s Re(phi e^(2 pi i t)).
-mode = real (hopf.vector * exp (2i * pi * prob.mesh.t'));
+eigencycle = real (hopf.vector * exp (2i * pi * prob.mesh.t'));
 u_hopf = [repmat(hopf.steady, prob.P, 1); hopf.period; hopf.b];
-direction = [mode(:); 0; 0];
+direction = [eigencycle(:); 0; 0];
 direction = direction / sqrt (sum (prob.weights .* direction .^ 2));
 amplitude = 0.05;
 u = u_hopf + amplitude * direction;
