@@ -146,9 +146,11 @@ fprintf ('period at b = %.10f: collocation %.12f, ode15s %.12f (crossing interva
 fprintf ('  relative difference %.1e\n', abs (T - T_ode) / T);
 % ode15s' tolerances (1e-9) bound the integration's error in a period to
 % about 1e-8 of it, the Hermite crossings add O(h^4) for steps h of T/250,
-% the collocation's own error at N = 12, m = 4 is below that (6.5e-9 in
-% all measured), and successive intervals differ by 4e-8 at the end: so
-% 1e-7 of the period.
+% the collocation's own error at N = 12, m = 4 is below that: measured,
+% the two periods are 6.5e-9 and 8.7e-9 of T apart, and successive
+% crossing intervals differ by up to 1.3e-7 (2e-8 of T; ode15s' steps
+% change with the last bits of x0). So 1e-7 of the period, 5 times the
+% spread of the intervals.
 if (abs (T - T_ode) > 1e-7 * T)
   error ('brusselator:period', 'the periods differ by %.1e', abs (T - T_ode));
 end
