@@ -32,8 +32,8 @@
 % for bautin_continuation.m.
 %
 % Sizes: N = 12 intervals of m = 4 points, 19602 unknowns, 440,000
-% entries in each matrix. Taking cyclemat's matrix costs about 15 ms; the
-% sparse LU of backslash about 0.9 s, and at K = 500, N = 20 (81002
+% entries in each matrix. Taking cyclemat's matrix costs about 15 ms, the
+% sparse LU of backslash about 1 s; at K = 500, N = 20 (81002
 % unknowns) 0.1 s against 15 s: there the LU, not the matrix, is the cost.
 
 if (exist ('OCTAVE_VERSION', 'builtin'))
@@ -148,8 +148,8 @@ fprintf ('  relative difference %.1e\n', abs (T - T_ode) / T);
 % about 1e-8 of it, the Hermite crossings add O(h^4) for steps h of T/250,
 % the collocation's own error at N = 12, m = 4 is below that: measured,
 % the two periods are 6.5e-9 and 8.7e-9 of T apart, and successive
-% crossing intervals differ by up to 1.3e-7 (2e-8 of T; ode15s' steps
-% change with the last bits of x0). So 1e-7 of the period, 5 times the
+% crossing intervals differ by up to 1.3e-7 (2e-8 of T; the measured
+% periods also vary that much between runs). So 1e-7 of the period, 5 times the
 % spread of the intervals.
 if (abs (T - T_ode) > 1e-7 * T)
   error ('brusselator:period', 'the periods differ by %.1e', abs (T - T_ode));
