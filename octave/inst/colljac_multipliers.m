@@ -35,7 +35,11 @@ function s = colljac_multipliers (prob, u)
 % See also: cyclemult, colljac_continue
 
   [x, T, params, plist, X] = colljac_point (prob, u);
-  [mu, M] = cyclemult (prob.f, x, params, T, [], [], prob.record, plist, prob.jac);
+  % cyclemult reads basis_derivatives full only; colljac_mesh stores it
+  % sparse for large n.
+  record = prob.record;
+  record.basis_derivatives = full (record.basis_derivatives);
+  [mu, M] = cyclemult (prob.f, x, params, T, [], [], record, plist, prob.jac);
   e = colljac_field_at (prob.f, X(:, 1), plist);
   Q = null (e(:)');
   approximate = eig (Q' * M * Q);

@@ -4,12 +4,14 @@
 ## sparse Jacobians, with an infinite period (where 0 times T is NaN and a
 ## skipped zero of D would lose an entry) and past the size where the
 ## plug-ins stop keeping D / h whole; and the default form switches at the
-## documented size, 2^17 entries of the full array.
+## documented size, 2^17 entries of the full array; colljac_multipliers
+## (cyclemult reads a full D only) gives the same multipliers from both.
 function test_sparse_record ()
   failures = {};
   checks = 0;
   [failures, checks] = same_matrices (failures, checks);
   [failures, checks] = default_form (failures, checks);
+  [failures, checks] = multipliers (failures, checks);
   colljac_test_report (failures, checks);
 endfunction
 
@@ -182,4 +184,25 @@ function text = ifelse_text (condition, yes, no)
   else
     text = no;
   endif
+endfunction
+
+## cyclemult refuses a sparse D; colljac_multipliers hands it the full one.
+function [failures, checks] = multipliers (failures, checks)
+  sys = colljac_test_system (2);
+  params = [0.3; 0.8; -0.45];
+  full_form = colljac_problem (sys, params, 1, 2, 4, 3, "sparse", false);
+  sparse_form = colljac_problem (sys, params, 1, 2, 4, 3, "sparse", true);
+  t = full_form.mesh.t';
+  u = [reshape([cos(2 * pi * t); sin(2 * pi * t)], [], 1); 6.1; 0.3];
+  checks += 1;
+  try
+    want = colljac_multipliers (full_form, u);
+    got = colljac_multipliers (sparse_form, u);
+    bits = @(mu) num2hex ([real(mu(:)); imag(mu(:))]);
+    if (! isequal (bits (got.all), bits (want.all)))
+      failures{end + 1} = "multipliers differ with D sparse";
+    endif
+  catch err
+    failures{end + 1} = sprintf ("multipliers with D sparse: %s", err.message);
+  end_try_catch
 endfunction
