@@ -44,7 +44,8 @@ function [args, record, mesh] = inputs (name, system, n, N, m)
     N = max (1, floor (N / 2));    % the mesh is laid out twice
   end
   widths = (1 + 0.5 * sin (2 * pi * ((0:N - 1)' + 0.5) / N)) / N;
-  [record, mesh] = colljac_mesh (n, N, m, 'widths', widths, 'active_params', 1, 'stored_period', 2 * pi);
+  [record, mesh] = colljac_mesh (n, N, m, 'widths', widths, 'active_params', 1, 'stored_period', 2 * pi, ...
+                                 'sparse', false);   % the vectorised assembly reshapes D
   G = mesh.G;
   L = G + mesh.R + 2;
   wave = @(count, scale, offset) offset + scale * sin (0.37 * (0:count - 1)' + 1);
