@@ -74,6 +74,19 @@ Layout layout_of(const Mesh& mesh, const Variant& v) {
     return s;
 }
 
+// Checked builds: every column closed, within the capacity, and all of it
+// used when the count was exact.
+void check_emitted(const ColumnWriter& out, const Layout& layout, std::int64_t capacity, bool exact) {
+#if defined(COLLJAC_CHECKED)
+    if (out.columns_closed() != layout.columns || out.count() > capacity || (exact && out.count() != capacity))
+        fail("internal", "%lld of %lld columns closed with %lld entries for a capacity of %lld",
+             static_cast<long long>(out.columns_closed()), static_cast<long long>(layout.columns),
+             static_cast<long long>(out.count()), static_cast<long long>(capacity));
+#else
+    (void)out, (void)layout, (void)capacity, (void)exact;
+#endif
+}
+
 // The walk over the mesh (or both copies of it): the host values of each
 // interval (its own calls, or its share of a batch), its state columns, and
 // its rows of the period and parameter columns.
@@ -97,7 +110,8 @@ void walk(const Mesh& mesh, const Variant& v, const Layout& layout, const Border
 }
 
 // How many computed values of the whole matrix are ±0 (and so not stored),
-// from a batch that holds every walked interval.
+// from a batch that holds every walked interval (a dense D: a sparse one
+// takes assemble_stored).
 std::int64_t dropped_zeros(const Mesh& mesh, const Variant& v, const PointBatch& batch, IntervalEvaluation& points,
                            IntervalBlock& block, TrailingColumns& trailing) {
     host::Scratch<double> column(mesh.rows_per_interval());
@@ -108,9 +122,7 @@ std::int64_t dropped_zeros(const Mesh& mesh, const Variant& v, const PointBatch&
         points.take(batch, I);
         block.start(i);
         for (std::int64_t j = 0; j <= mesh.m; ++j)
-            for (std::int64_t k = 0; k < mesh.n; ++k)
-                zeros += block.stored() ? mesh.rows_per_interval() - block.stored_column<false>(j, k, nullptr, nullptr, 0)
-                                        : block.column<false>(j, k, column.data());
+            for (std::int64_t k = 0; k < mesh.n; ++k) zeros += block.column<false>(j, k, column.data());
         if (v.copies == 1) trailing.gather(I, points);
     }
     return zeros + trailing.dropped_zeros();
@@ -144,12 +156,7 @@ host::RawArray* assemble_stored(const Mesh& mesh, const Variant& v, const Layout
         state.emit_interval(I, I + 1 < intervals);
     }
     trailing.emit(out);
-#if defined(COLLJAC_CHECKED)
-    if (out.columns_closed() != layout.columns || out.count() != capacity)
-        fail("internal", "%lld of %lld columns closed with %lld entries for a capacity of %lld",
-             static_cast<long long>(out.columns_closed()), static_cast<long long>(layout.columns),
-             static_cast<long long>(out.count()), static_cast<long long>(capacity));
-#endif
+    check_emitted(out, layout, capacity, true);
     return output.release();
 }
 
@@ -222,14 +229,7 @@ host::RawArray* assemble(const Mesh& mesh, const Variant& variant, const HostCal
     else
         StateColumns::emit_empty(layout, out);
     trailing.emit(out);
-#if defined(COLLJAC_CHECKED)
-    if (out.columns_closed() != layout.columns || out.count() > capacity || (exact && out.count() != capacity))
-        fail("internal", "%lld of %lld columns closed with %lld entries for a capacity of %lld",
-             static_cast<long long>(out.columns_closed()), static_cast<long long>(layout.columns),
-             static_cast<long long>(out.count()), static_cast<long long>(capacity));
-#else
-    (void)exact;
-#endif
+    check_emitted(out, layout, capacity, exact);
     return output->release();
 }
 

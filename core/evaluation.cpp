@@ -16,13 +16,14 @@ host::OwnedArray column_of(const double* values, std::int64_t count) {
     return column;
 }
 
-// The values of a named function's result, checked to be real dense
-// doubles, at least `count` of them.
-const double* checked_values(const host::OwnedArray& result, const char* function, std::int64_t count) {
-    const host::Array view = result.view();
-    if (!view.is_real_dense_double())
-        fail("badResult", "the host function \"%s\" must return a real dense double array; it returned %s",
-             function, view.describe());
+[[noreturn]] void wrong_class(const host::Array& view, const char* function) {
+    fail("badResult", "the host function \"%s\" must return a real dense double array; it returned %s", function,
+         view.describe());
+}
+
+// The values of a result known to be real dense doubles, at least
+// `count` of them.
+const double* dense_values(const host::Array& view, const char* function, std::int64_t count) {
     if (static_cast<std::uint64_t>(view.count()) < static_cast<std::uint64_t>(count))
         fail("badResult", "the host function \"%s\" must return at least %lld values; it returned %zu",
              function, static_cast<long long>(count), view.count());
@@ -34,6 +35,14 @@ const double* checked_values(const host::OwnedArray& result, const char* functio
     return values;
 }
 
+// The values of a named function's result, checked to be real dense
+// doubles, at least `count` of them.
+const double* checked_values(const host::OwnedArray& result, const char* function, std::int64_t count) {
+    const host::Array view = result.view();
+    if (!view.is_real_dense_double()) wrong_class(view, function);
+    return dense_values(view, function, count);
+}
+
 // A result that holds `columns` columns of n values: real dense doubles
 // with at least n·columns values, or a real sparse n × columns double array
 // in the host's canonical order.
@@ -41,10 +50,11 @@ ResultColumns checked_columns(const host::OwnedArray& result, const char* functi
                               std::int64_t columns) {
     const host::Array view = result.view();
     ResultColumns checked;
-    if (!view.is_real_sparse_double()) {
-        checked.dense = checked_values(result, function, checked_multiply(n, columns));
+    if (view.is_real_dense_double()) {
+        checked.dense = dense_values(view, function, checked_multiply(n, columns));
         return checked;
     }
+    if (!view.is_real_sparse_double()) wrong_class(view, function);
     if (static_cast<std::int64_t>(view.rows()) != n || static_cast<std::int64_t>(view.columns()) != columns)
         fail("badResult", "the host function \"%s\" must return a sparse result of %lld x %lld; it returned %zu x %zu",
              function, static_cast<long long>(n), static_cast<long long>(columns), view.rows(), view.columns());
@@ -225,27 +235,42 @@ std::int64_t PointBatch::intervals_within(const Mesh& mesh, bool with_field, std
     return intervals < 1.0 ? 1 : intervals > 9.0e18 ? std::int64_t{1} << 62 : static_cast<std::int64_t>(intervals);
 }
 
+namespace {
+
+// The calls for `count` points of the walk from point `first` on: their
+// states the columns of one n × count matrix when `batched`, else (count
+// 1) the state column.
+PointCalls call_points(const Mesh& mesh, PointEvaluator& host, bool with_field, bool with_derivative,
+                       std::int64_t first, std::int64_t count, bool batched) {
+    const std::int64_t m = mesh.m;
+    PointCalls calls;
+    host::OwnedArray states;
+    if (batched) {
+        states = host::OwnedArray::matrix(mesh.n, count);
+        for (std::int64_t t = first; t < first + count; ++t)
+            interpolate_state(mesh, (t / m) % mesh.N, t % m, states.doubles() + (t - first) * mesh.n);
+        host.use_states(states.get());
+    } else {
+        interpolate_state(mesh, (first / m) % mesh.N, first % m, host.state());
+    }
+    if (with_field) {
+        calls.field = host.field_batch(count);
+        calls.field_values = calls.field.view().doubles();
+    }
+    calls.jacobian = host.jacobian_batch(count, calls.jacobian_values);
+    if (with_derivative) calls.derivative = host.derivative_batch(count, calls.derivative_values);
+    if (batched) host.use_states(nullptr);
+    return calls;
+}
+
+}  // namespace
+
 void PointBatch::evaluate(std::int64_t first, std::int64_t count) {
-    // The previous batch's results go before the next are made.
-    field_ = host::OwnedArray();
-    jacobian_ = host::OwnedArray();
-    derivative_ = host::OwnedArray();
-    states_ = host::OwnedArray();
+    calls_ = PointCalls();  // the previous batch's results go before the next are made
     first_ = first;
     count_ = count;
-    const std::int64_t m = mesh_.m;
-    const std::int64_t points = checked_multiply(count, m);
-    states_ = host::OwnedArray::matrix(n_, points);
-    double* x = states_.doubles();
-    for (std::int64_t I = first; I < first + count; ++I)
-        for (std::int64_t c = 0; c < m; ++c) interpolate_state(mesh_, I % mesh_.N, c, x + ((I - first) * m + c) * n_);
-    host_.use_states(states_.get());
-    if (with_field_) {
-        field_ = host_.field_batch(points);
-        field_values_ = field_.view().doubles();
-    }
-    jacobian_ = host_.jacobian_batch(points, jacobian_values_);
-    if (with_derivative_) derivative_ = host_.derivative_batch(points, derivative_values_);
+    calls_ = call_points(mesh_, host_, with_field_, with_derivative_, checked_multiply(first, mesh_.m),
+                         checked_multiply(count, mesh_.m), true);
 }
 
 HeldPoints::HeldPoints(const Mesh& mesh, PointEvaluator& host, bool with_field, ParameterDerivative derivative,
@@ -260,22 +285,13 @@ HeldPoints::HeldPoints(const Mesh& mesh, PointEvaluator& host, bool with_field, 
     const bool with_derivative = derivative != ParameterDerivative::none;
     for (std::int64_t first = 0, g = 0; first < points; first += points_per_group_, ++g) {
         const std::int64_t count = std::min(points_per_group_, points - first);
-        host::OwnedArray states;
-        if (per_batch > 0) {
-            states = host::OwnedArray::matrix(n_, count);
-            for (std::int64_t t = first; t < first + count; ++t)
-                interpolate_state(mesh, (t / m) % mesh.N, t % m, states.doubles() + (t - first) * n_);
-            host.use_states(states.get());
-        } else {
-            interpolate_state(mesh, (first / m) % mesh.N, first % m, host.state());
-        }
-        if (with_field) {
-            results_.adopt(3 * g, host.field_batch(count));
-            views_[3 * g].dense = host::Array(results_[3 * g]).doubles();
-        }
-        results_.adopt(3 * g + 1, host.jacobian_batch(count, views_[3 * g + 1]));
-        if (with_derivative) results_.adopt(3 * g + 2, host.derivative_batch(count, views_[3 * g + 2]));
-        if (per_batch > 0) host.use_states(nullptr);
+        PointCalls calls = call_points(mesh, host, with_field, with_derivative, first, count, per_batch > 0);
+        views_[3 * g].dense = calls.field_values;
+        views_[3 * g + 1] = calls.jacobian_values;
+        views_[3 * g + 2] = calls.derivative_values;
+        results_.adopt(3 * g, std::move(calls.field));
+        results_.adopt(3 * g + 1, std::move(calls.jacobian));
+        results_.adopt(3 * g + 2, std::move(calls.derivative));
     }
     // Entries per walked interval, for the scratch of one interval's Jacobians.
     for (std::int64_t I = 0; I < intervals; ++I) {
@@ -312,18 +328,21 @@ void IntervalEvaluation::evaluate(std::int64_t i) {
     }
 }
 
-void IntervalEvaluation::take(const PointBatch& batch, std::int64_t I) {
+template <class Results>
+void IntervalEvaluation::copy_points(const Results& results, std::int64_t t0, bool jacobians) {
     const std::int64_t n = mesh_.n;
-    const std::int64_t derivatives = derivative_count_;
-    const std::int64_t t0 = (I - batch.first()) * mesh_.m;
     for (std::int64_t c = 0; c < mesh_.m; ++c) {
-        if (with_field_) std::memcpy(field_.data() + c * n, batch.field(t0 + c), sizeof(double) * n);
-        copy_columns(batch.jacobian(), (t0 + c) * n, n, n, jacobians_.data() + c * n, rows_);
+        const std::int64_t t = t0 + c;
+        if (with_field_) std::memcpy(field_.data() + c * n, results.field(t), sizeof(double) * n);
+        if (jacobians)
+            copy_columns(results.jacobian(t), results.jacobian_column(t), n, n, jacobians_.data() + c * n, rows_);
         if (with_derivative_)
-            copy_columns(batch.derivative(), (t0 + c) * derivatives, derivatives, n, derivatives_.data() + c * n,
-                         rows_);
+            copy_columns(results.derivative(t), results.derivative_column(t), derivative_count_, n,
+                         derivatives_.data() + c * n, rows_);
     }
 }
+
+void IntervalEvaluation::take(const PointBatch& batch, std::int64_t I) { copy_points(batch, I * mesh_.m, true); }
 
 namespace {
 
@@ -339,20 +358,10 @@ bool not_zero(double value) {
 void IntervalEvaluation::take(const HeldPoints& held, std::int64_t I, bool dense) {
     const std::int64_t n = mesh_.n;
     const std::int64_t m = mesh_.m;
-    const std::int64_t derivatives = derivative_count_;
     const std::int64_t t0 = I * m;
-    for (std::int64_t c = 0; c < m; ++c) {
-        if (with_field_) std::memcpy(field_.data() + c * n, held.field(t0 + c), sizeof(double) * n);
-        if (with_derivative_)
-            copy_columns(held.derivative(t0 + c), held.derivative_column(t0 + c), derivatives, n,
-                         derivatives_.data() + c * n, rows_);
-    }
-    if (dense) {
-        if (jacobians_.size() == 0) jacobians_ = host::Scratch<double>(checked_multiply(rows_, n));
-        for (std::int64_t c = 0; c < m; ++c)
-            copy_columns(held.jacobian(t0 + c), held.jacobian_column(t0 + c), n, n, jacobians_.data() + c * n, rows_);
-        return;
-    }
+    if (dense && jacobians_.size() == 0) jacobians_ = host::Scratch<double>(checked_multiply(rows_, n));
+    copy_points(held, t0, dense);
+    if (dense) return;
     if (sparse_start_.size() == 0) {
         sparse_start_ = host::Scratch<std::int64_t>(n + 1);
         sparse_rows_ = host::Scratch<std::int64_t>(held.most_interval_entries());

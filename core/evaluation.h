@@ -73,16 +73,27 @@ private:
     host::ArgumentList derivative_list_;
 };
 
+// One call of each function the points need, for consecutive points of
+// the walk (point t = I·m + c: collocation point c of walked interval I,
+// the state that of cycle interval I mod N), and their checked values.
+struct PointCalls {
+    host::OwnedArray field;
+    host::OwnedArray jacobian;
+    host::OwnedArray derivative;
+    const double* field_values = nullptr;  // n per point
+    ResultColumns jacobian_values;         // n columns per point
+    ResultColumns derivative_values;       // one column per derivative per point
+};
+
 // The host results of a batch of consecutive walked intervals: one call of
 // each function for every collocation point of them, in walk order.
 //
-// Invariant: after evaluate(first, count), point t = (I − first)·m + c
-// (walked interval I, collocation point c, I = first … first + count − 1,
-// the state that of cycle interval I mod N) has
-//   field(t)[l]              = f_l,
-//   jacobian(t)[k·n + l]     = ∂f_l/∂x_k,
-//   derivative(t)[p·n + l]   = ∂f_l/∂p,
-// as the host returned them for the point's column.
+// Invariant: after evaluate(first, count), for walked interval I = first …
+// first + count − 1 and its point t = I·m + c, field(t) holds f there (n
+// values), and columns jacobian_column(t) … + n − 1 of jacobian(t)
+// (derivative_column(t) … + derivatives − 1 of derivative(t)) hold its
+// Jacobian (parameter derivatives), as the host returned them for the
+// point's column.
 class PointBatch {
 public:
     PointBatch(const Mesh& mesh, PointEvaluator& host, bool with_field, ParameterDerivative derivative);
@@ -94,14 +105,16 @@ public:
 
     void evaluate(std::int64_t first, std::int64_t count);
     bool holds(std::int64_t I) const { return I >= first_ && I < first_ + count_; }
-    std::int64_t first() const { return first_; }
 
-    const double* field(std::int64_t t) const { return field_values_ + t * n_; }
-    // Point t's columns start at column t·n (t·derivatives) of these.
-    const ResultColumns& jacobian() const { return jacobian_values_; }
-    const ResultColumns& derivative() const { return derivative_values_; }
+    const double* field(std::int64_t t) const { return calls_.field_values + offset(t) * n_; }
+    const ResultColumns& jacobian(std::int64_t) const { return calls_.jacobian_values; }
+    std::int64_t jacobian_column(std::int64_t t) const { return offset(t) * n_; }
+    const ResultColumns& derivative(std::int64_t) const { return calls_.derivative_values; }
+    std::int64_t derivative_column(std::int64_t t) const { return offset(t) * derivatives_; }
 
 private:
+    std::int64_t offset(std::int64_t t) const { return t - first_ * mesh_.m; }
+
     const Mesh& mesh_;
     PointEvaluator& host_;
     bool with_field_;
@@ -110,13 +123,7 @@ private:
     std::int64_t derivatives_;
     std::int64_t first_ = 0;
     std::int64_t count_ = 0;
-    host::OwnedArray states_;
-    host::OwnedArray field_;
-    host::OwnedArray jacobian_;
-    host::OwnedArray derivative_;
-    const double* field_values_ = nullptr;
-    ResultColumns jacobian_values_;
-    ResultColumns derivative_values_;
+    PointCalls calls_;
 };
 
 // Every host result of the walk at once, kept for the whole call: the
@@ -191,6 +198,12 @@ public:
     const double* derivative(std::int64_t p) const { return derivatives_.data() + p * rows_; }
 
 private:
+    // Field, parameter derivatives and (with `jacobians`) the Jacobians laid
+    // out by coordinate, of the m points from t0 on, from PointBatch or
+    // HeldPoints.
+    template <class Results>
+    void copy_points(const Results& results, std::int64_t t0, bool jacobians);
+
     const Mesh& mesh_;
     const PointEvaluator& host_;
     bool with_field_;

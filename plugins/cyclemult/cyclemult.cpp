@@ -32,10 +32,11 @@ void plugin::build_outputs(const Inputs& inputs, int requested, host::RawArray* 
                 const std::int64_t count = per_batch < mesh.N - first ? per_batch : mesh.N - first;
                 batch.evaluate(first, count);
                 for (std::int64_t i = first; i < first + count; ++i) {
-                    // point t = (i − first)·m + c: columns t·n … t·n + n − 1
-                    for (std::int64_t c = 0; c < mesh.m; ++c)
-                        copy_columns(batch.jacobian(), ((i - first) * mesh.m + c) * n, n, n,
-                                     jacobians.data() + c * n * n, n);
+                    for (std::int64_t c = 0; c < mesh.m; ++c) {
+                        const std::int64_t t = i * mesh.m + c;
+                        copy_columns(batch.jacobian(t), batch.jacobian_column(t), n, n, jacobians.data() + c * n * n,
+                                     n);
+                    }
                     cycle.condense(i, jacobians.data(), period);
                 }
             }
