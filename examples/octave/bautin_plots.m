@@ -82,17 +82,5 @@ end
 function [device, restore] = headless_graphics ()
   state = warning ('query');
   restore = @() warning (state);
-  device = '-dpng';
-  if (exist ('OCTAVE_VERSION', 'builtin'))
-    warning ('off', 'Octave:gnuplot-graphics');
-    warning ('off', 'print:nogs');
-    toolkits = available_graphics_toolkits ();
-    if (isempty (getenv ('DISPLAY')) || ~any (ismember ({'qt', 'fltk'}, toolkits)))
-      if (~any (strcmp (toolkits, 'gnuplot')))
-        error ('bautin_plots: no graphics toolkit can draw here; install gnuplot');
-      end
-      graphics_toolkit ('gnuplot');
-      device = '-dpngcairo';
-    end
-  end
+  device = colljac_headless ();
 end
