@@ -8,7 +8,7 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${COLLJAC_BENCH_BUILD:-$root/build-bench}
 [ $# -gt 0 ] || { echo "usage: bench/instructions.sh <benchmark> ..." >&2; exit 2; }
-bash "$root/scripts/install-deps.sh" libeigen3-dev python3 valgrind >/dev/null
+bash "$root/scripts/install-deps.sh" build bench >/dev/null
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCOLLJAC_BUILD_BENCH=ON \
   -DCOLLJAC_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" -j8 --target colljac_bench >/dev/null

@@ -9,7 +9,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${COLLJAC_BENCH_BUILD:-$root/build-bench}
 results=$build/results
 # Google Benchmark, Eigen (setFromTriplets) and python3 (the tables), from Debian's packages if missing.
-bash "$root/scripts/install-deps.sh" libeigen3-dev python3 >/dev/null
+bash "$root/scripts/install-deps.sh" build bench >/dev/null
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCOLLJAC_BUILD_BENCH=ON \
   -DCOLLJAC_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" -j8 --target colljac_bench >/dev/null

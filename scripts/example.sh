@@ -5,7 +5,6 @@
 # PNG pictures written to out/ (or the folder given as the first argument).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
 bash octave/install-deps.sh
 rm -rf build
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCOLLJAC_BUILD_TESTS=OFF -DCOLLJAC_BUILD_OCTAVE=ON

@@ -30,7 +30,7 @@ plugins=(cyclemat cyclemat_wide foldmat flipmat torusmat branchmat branchmat_ful
 # ---- 1. what the builds need -------------------------------------------------
 # clang and its runtime libraries (libFuzzer, the sanitizers); valgrind for the
 # memcheck tests of the plain build.
-bash scripts/install-deps.sh clang libclang-rt-14-dev valgrind
+bash scripts/install-deps.sh build test hardening
 
 probe=$(mktemp -d)
 trap 'rm -rf "$probe"' EXIT

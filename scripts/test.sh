@@ -8,7 +8,7 @@
 # The closing line is ctest's summary of step 2.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh build test
 bash octave/install-deps.sh
 if [ "${COLLJAC_SKIP_HARDENING:-0}" != 1 ]; then
   bash scripts/hardening.sh
