@@ -11,17 +11,23 @@ namespace colljac {
 
 namespace {
 
+// The value is (real + i·imaginary)·2^scale and its modulus modulus·2^scale:
+// a product of many factors keeps its relative accuracy past the range of
+// a double, and is rounded into that range once, at the end.
 struct Multiplier {
     double real;
     double imaginary;
     double modulus;
     bool nan;
     std::int64_t vector;  // column of the pencil's eigenvectors
+    std::int64_t scale = 0;
 };
 
 using Matrix = Eigen::MatrixXd;
 using ConstView = Eigen::Map<const Matrix>;
 using View = Eigen::Map<Matrix>;
+
+constexpr double log10_2 = 0.30102999566398119521;
 
 // |re + i·im| without overflow for large parts (hypot would tie the file
 // to a recent C library's symbol version).
@@ -35,12 +41,44 @@ double modulus(double re, double im) {
     return big * std::sqrt(1.0 + ratio * ratio);
 }
 
+// x·2^e, saturating: beyond these exponents every mantissa of a product is
+// already zero or infinite.
+double scaled(double x, std::int64_t e) {
+    constexpr std::int64_t limit = 1 << 12;
+    return std::ldexp(x, static_cast<int>(e < -limit ? -limit : e > limit ? limit : e));
+}
+
+// Sign of a·2^p − b·2^q, exactly; p = q compares a with b as they are.
+int compare(double a, std::int64_t p, double b, std::int64_t q) {
+    const bool plain = p == q || a == 0.0 || b == 0.0 || !std::isfinite(a) || !std::isfinite(b) ||
+                       std::signbit(a) != std::signbit(b);
+    if (plain) return a > b ? 1 : a < b ? -1 : 0;
+    int ea = 0, eb = 0;
+    const double fa = std::frexp(a, &ea);
+    const double fb = std::frexp(b, &eb);
+    const std::int64_t ta = ea + p, tb = eb + q;
+    if (ta != tb) return (ta > tb) != (a < 0.0) ? 1 : -1;
+    return fa > fb ? 1 : fa < fb ? -1 : 0;
+}
+
 // Decreasing modulus, then decreasing real and imaginary part; NaN last.
 bool before(const Multiplier& a, const Multiplier& b) {
     if (a.nan || b.nan) return !a.nan && b.nan;
-    if (a.modulus != b.modulus) return a.modulus > b.modulus;
-    if (a.real != b.real) return a.real > b.real;
-    return a.imaginary > b.imaginary;
+    if (const int c = compare(a.modulus, a.scale, b.modulus, b.scale)) return c > 0;
+    if (const int c = compare(a.real, a.scale, b.real, b.scale)) return c > 0;
+    return compare(a.imaginary, a.scale, b.imaginary, b.scale) > 0;
+}
+
+// Divides `block` by the power of two nearest its largest entry and adds
+// that power to `exponent`: exact, so the block's products round as the
+// unscaled ones would, without leaving the range of a double.
+void normalise(Eigen::Ref<Matrix> block, std::int64_t& exponent) {
+    const double largest = block.cwiseAbs().maxCoeff();
+    if (!(largest > 0.0) || !std::isfinite(largest)) return;
+    int e = 0;
+    std::frexp(largest, &e);
+    block = block.unaryExpr([e](double x) { return std::ldexp(x, -e); });
+    exponent += e;
 }
 
 // Coupling below this between the leading j columns of the periodic Schur
@@ -64,13 +102,16 @@ constexpr int most_sweeps = 200;
 // spread of the multipliers. A block of one is a real multiplier (the
 // product of the diagonal entries, its sign from Z), a block of two a
 // complex pair or two real multipliers of one modulus, a longer block a
-// cluster the sweeps did not separate. Where a sweep fails (a singular or
-// non-finite factor) the pencil's values stay.
+// cluster the sweeps did not separate. Each block product is carried as a
+// matrix times a power of two, so that a product beyond the range of a
+// double keeps its relative accuracy; the pencil's own value of it may be
+// infinite (a β of zero), its eigenvector still a seed. Where a sweep fails
+// (a singular or non-finite factor) the pencil's values stay.
 void refine(const CondensedCycle& cycle, Multiplier* sorted, const Eigen::MatrixXcd& vectors) {
     const std::int64_t n = cycle.dim();
     const std::int64_t N = cycle.intervals();
     for (std::int64_t k = 0; k < n; ++k)
-        if (sorted[k].nan || !std::isfinite(sorted[k].modulus)) return;
+        if (sorted[k].nan) return;
 
     host::Scratch<double> transfers(checked_multiply(N, checked_multiply(n, n)));
     for (std::int64_t i = 0; i < N; ++i) {
@@ -96,6 +137,7 @@ void refine(const CondensedCycle& cycle, Multiplier* sorted, const Eigen::Matrix
     Matrix start = Eigen::HouseholderQR<Matrix>(basis).householderQ();
     Matrix Q(n, n), R(n, n), image(n, n), Z(n, n);
     Matrix blocks(n, n);                // Π R_i on the blocks' diagonal places
+    host::Scratch<std::int64_t> exponents(n);  // of the block at k: Π R_i = blocks·2^exponents[k]
     host::Scratch<char> split(n + 1);  // split[j]: the leading j columns are invariant
     split[0] = split[n] = 1;
 
@@ -104,6 +146,7 @@ void refine(const CondensedCycle& cycle, Multiplier* sorted, const Eigen::Matrix
     auto sweep = [&](bool accumulate) {
         Q = start;
         blocks.setIdentity();
+        for (std::int64_t k = 0; k < n; ++k) exponents[k] = 0;
         for (std::int64_t i = 0; i < N; ++i) {
             image.noalias() = ConstView(transfers.data() + i * n * n, n, n) * Q;
             const Eigen::HouseholderQR<Matrix> step(image);
@@ -117,8 +160,9 @@ void refine(const CondensedCycle& cycle, Multiplier* sorted, const Eigen::Matrix
             if (!accumulate) continue;
             for (std::int64_t k = 0, size = 1; k < n; k += size) {
                 for (size = 1; !split[k + size]; ++size) {}
-                const Matrix product = R.block(k, k, size, size).triangularView<Eigen::Upper>() *
-                                       blocks.block(k, k, size, size);
+                Matrix product = R.block(k, k, size, size).triangularView<Eigen::Upper>() *
+                                 blocks.block(k, k, size, size);
+                normalise(product, exponents[k]);
                 blocks.block(k, k, size, size) = product;
             }
         }
@@ -152,8 +196,10 @@ void refine(const CondensedCycle& cycle, Multiplier* sorted, const Eigen::Matrix
 
     for (std::int64_t k = 0, size = 1; k < n; k += size) {
         for (size = 1; !split[k + size]; ++size) {}
+        // Π R_i = P·2^scale; every value below is P's, scaled alike.
         const Matrix P = blocks.block(k, k, size, size);
         const Matrix closing = Z.block(k, k, size, size);
+        for (std::int64_t t = 0; t < size; ++t) sorted[k + t].scale = exponents[k];
         if (size == 1) {
             Multiplier& mu = sorted[k];
             mu.real = closing(0, 0) < 0.0 ? -P(0, 0) : P(0, 0);
@@ -184,7 +230,10 @@ void refine(const CondensedCycle& cycle, Multiplier* sorted, const Eigen::Matrix
             }
         } else {
             const Eigen::EigenSolver<Matrix> cluster(closing * P, false);
-            if (cluster.info() != Eigen::Success) continue;  // the pencil's values stay
+            if (cluster.info() != Eigen::Success) {  // the pencil's values stay
+                for (std::int64_t t = 0; t < size; ++t) sorted[k + t].scale = 0;
+                continue;
+            }
             for (std::int64_t t = 0; t < size; ++t) {
                 Multiplier& mu = sorted[k + t];
                 mu.real = cluster.eigenvalues()(t).real();
@@ -238,13 +287,14 @@ void CondensedCycle::condense(std::int64_t i, const double* jacobians, double pe
     pair = ends.bottomRows(n);
 }
 
-void CondensedCycle::multipliers(double* real, double* imaginary) const {
+void CondensedCycle::multipliers(double* real, double* imaginary, double* decades) const {
     const std::int64_t n = n_;
     const std::int64_t N = mesh_.N;
     if (N == 0) {
         for (std::int64_t k = 0; k < n; ++k) {
             real[k] = 1.0;
             imaginary[k] = 0.0;
+            if (decades) decades[k] = 0.0;
         }
         return;
     }
@@ -266,7 +316,10 @@ void CondensedCycle::multipliers(double* real, double* imaginary) const {
         E = outer.bottomRightCorner(n, n);
     }
     if (!A.allFinite() || !E.allFinite()) {
-        for (std::int64_t k = 0; k < n; ++k) real[k] = imaginary[k] = std::numeric_limits<double>::quiet_NaN();
+        for (std::int64_t k = 0; k < n; ++k) {
+            real[k] = imaginary[k] = std::numeric_limits<double>::quiet_NaN();
+            if (decades) decades[k] = real[k];
+        }
         return;
     }
 
@@ -292,8 +345,10 @@ void CondensedCycle::multipliers(double* real, double* imaginary) const {
     refine(*this, sorted.data(), qz.eigenvectors());
     std::sort(sorted.data(), sorted.data() + n, before);
     for (std::int64_t k = 0; k < n; ++k) {
-        real[k] = sorted[k].real;
-        imaginary[k] = sorted[k].imaginary;
+        const Multiplier& mu = sorted[k];
+        real[k] = scaled(mu.real, mu.scale);
+        imaginary[k] = scaled(mu.imaginary, mu.scale);
+        if (decades) decades[k] = mu.nan ? mu.real : std::log10(mu.modulus) + mu.scale * log10_2;
     }
 }
 

@@ -18,7 +18,9 @@
 //      the cycle until its leading subspaces split into blocks; the
 //      multipliers come from the products of the R_i's diagonal blocks,
 //      each factor as accurate as its own interval, so that even the
-//      smallest multipliers keep their relative accuracy.
+//      smallest multipliers keep their relative accuracy; each product is
+//      carried as a matrix times a power of two, so that it does so also
+//      past the range of a double, until the one rounding into it.
 #pragma once
 
 #include "core/mesh.h"
@@ -42,8 +44,10 @@ public:
     // opposite imaginary parts; a real multiplier has imaginary part +0. A
     // chain with a non-finite entry has NaN multipliers; with no interval,
     // every multiplier is 1. Fails with "noConvergence" if QZ does not
-    // converge.
-    void multipliers(double* real, double* imaginary) const;
+    // converge. Each keeps its relative accuracy down to the smallest normal
+    // double and up to the largest; a part beyond the largest is ±Inf. With
+    // `decades`, log10 of each modulus (also of one beyond the range).
+    void multipliers(double* real, double* imaginary, double* decades = nullptr) const;
 
     // The n × n monodromy matrix (column-major), the product of the
     // transfer matrices, last interval leftmost.

@@ -130,6 +130,9 @@ void call_named(RawArray** result, int count, RawArray** arguments, const char* 
     host_operation([&] { mexErrMsgIdAndTxt(identifier, "%s", message); });
     __builtin_unreachable();
 }
+void host_warning(const char* identifier, const char* message) {
+    host_operation([&] { mexWarnMsgIdAndTxt(identifier, "%s", message); });
+}
 
 #undef COLLJAC_THROUGH_HOST
 #undef COLLJAC_FIELD_BY_NUMBER
@@ -147,7 +150,7 @@ void call_named(RawArray** result, int count, RawArray** arguments, const char* 
 #pragma GCC poison mxGetFieldByNumber_730 mxCreateSparse_730 mxGetIr_730 mxGetJc_730
 #pragma GCC poison mxCreateDoubleMatrix_730 mexCallMATLABWithObject mxSetPr mxSetIr mxSetNzmax
 #pragma GCC poison mxGetFieldNameByNumber mxIsLogical mxGetData
-#pragma GCC poison mxGetPi
+#pragma GCC poison mxGetPi mexWarnMsgIdAndTxt
 
 void begin_call() noexcept { inside_host = false; }
 
@@ -158,6 +161,8 @@ void release(RawArray* array, void* block) noexcept {
 }
 
 void raise_error(const char* identifier, const char* message) { raise_host_error(identifier, message); }
+
+void warn(const char* identifier, const char* message) { host_warning(identifier, message); }
 
 std::int64_t max_index() {
     using Limits = std::numeric_limits<Index>;

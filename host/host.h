@@ -52,6 +52,9 @@ void begin_call() noexcept;
 void release(RawArray* array, void* block) noexcept;
 // Raises the host error `identifier` with `message`; does not return.
 [[noreturn]] void raise_error(const char* identifier, const char* message);
+// Issues the host warning `identifier` with `message`. The host may make it
+// an error, raised inside the call like any other host error.
+void warn(const char* identifier, const char* message);
 
 // Read-only view of a host array the plug-in does not own.
 class Array {

@@ -58,6 +58,8 @@ void mxDestroyArray(mxArray* array);
 
 // Errors: does not return.
 [[noreturn]] void mexErrMsgIdAndTxt(const char* identifier, const char* format, ...);
+// Warnings: returns, unless the host makes this warning an error.
+void mexWarnMsgIdAndTxt(const char* identifier, const char* format, ...);
 
 #if defined(COLLJAC_HOST_OCTAVE)
 mxArray* mxGetFieldByNumber(const mxArray* structure, mwIndex element, int field);

@@ -80,10 +80,16 @@ Sparse read_sparse(const mxArray* array);
 std::string check_canonical(const Sparse& matrix);
 
 // ---- calling a plug-in file ------------------------------------------------
+struct HostWarning {
+    std::string id;       // identifier passed to mexWarnMsgIdAndTxt
+    std::string message;  // formatted message
+};
+
 struct CallResult {
     bool ok = false;             // false: the call raised a host error
     std::string error_id;        // identifier passed to mexErrMsgIdAndTxt
     std::string error_message;   // formatted message
+    std::vector<HostWarning> warnings;  // mexWarnMsgIdAndTxt during the call, in order
     std::vector<ArrayPtr> outputs;  // nlhs slots; null where the plug-in set none
     std::size_t arrays_reclaimed = 0;  // arrays made in the call and left behind
     std::size_t blocks_reclaimed = 0;  // mxCalloc blocks left behind
@@ -140,6 +146,10 @@ std::size_t allocation_count();
 // by Ctrl+C: it raises standin:interrupt before the function runs. 0
 // switches it off.
 void interrupt_at_host_call(std::size_t k);
+
+// Whether mexWarnMsgIdAndTxt raises its warning as a host error, as the host
+// does for a warning made an error by its identifier (off at start).
+void warnings_as_errors(bool on);
 
 // ---- the host's order at its own error -------------------------------------
 // A host error (a failing host function, a failed allocation, an interrupt,

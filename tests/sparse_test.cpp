@@ -254,7 +254,9 @@ void expect_forms_agree(const Problem& pr, Kind kind) {
         const Outcome got = run_form(pr, kind, f);
         EXPECT_TRUE(same_matrix(dense, got));
         // With a sparse D the output is made once every value is known.
-        if (got.ok && f.sparse_D && pr.N > 0) EXPECT_EQ(got.matrix->capacity, got.matrix->p.back());
+        if (got.ok && f.sparse_D && pr.N > 0) {
+            EXPECT_EQ(got.matrix->capacity, got.matrix->p.back());
+        }
     }
 }
 

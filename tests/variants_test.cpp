@@ -158,8 +158,9 @@ TEST(Variants, SignedZerosAreSkippedAndNaNIsKept) {
             EXPECT_GT(nans, 4u) << "the injected NaNs are in the reference";
             // The zeros land in computed entries where the matrix has the
             // cycle's period and parameter columns.
-            if (calls(kind, "cjacp") || calls(kind, "cjacbr"))
+            if (calls(kind, "cjacp") || calls(kind, "cjacbr")) {
                 EXPECT_LT(e.p.back(), static_cast<std::int64_t>(e.candidates)) << "no injected zero was skipped";
+            }
         }
     }
 }

@@ -6,7 +6,40 @@
 #include "core/floquet.h"
 #include "core/problem.h"
 
+#include <cmath>
+#include <cstdio>
+
 namespace colljac {
+
+namespace {
+
+// A multiplier beyond the largest double is returned as ±Inf in the part
+// that overflows, and the host warns, naming each with its modulus.
+void warn_of_overflow(const double* real, const double* imaginary, const double* decades, std::int64_t n) {
+    char message[400];
+    int length = 0;
+    std::int64_t count = 0, named = 0;
+    for (std::int64_t k = 0; k < n; ++k) {
+        if (!std::isinf(real[k]) && !std::isinf(imaginary[k])) continue;
+        ++count;
+        const int room = static_cast<int>(sizeof message) - length;
+        if (room < 120) continue;
+        length += std::snprintf(message + length, room, "%smultiplier %lld (|mu| = 10^%.1f)", named ? ", " : "",
+                                static_cast<long long>(k + 1), decades[k]);
+        ++named;
+    }
+    if (count == 0) return;
+    if (count > named)
+        length += std::snprintf(message + length, sizeof message - length, " and %lld more",
+                                static_cast<long long>(count - named));
+    std::snprintf(message + length, sizeof message - length, " of %lld %s beyond the largest double, returned as Inf",
+                  static_cast<long long>(n), count > 1 ? "are" : "is");
+    char identifier[64];
+    std::snprintf(identifier, sizeof identifier, "%s:overflow", plugin::name);
+    host::warn(identifier, message);
+}
+
+}  // namespace
 
 const char* const plugin::name = "cyclemult";
 const int plugin::output_limit = 2;
@@ -52,7 +85,11 @@ void plugin::build_outputs(const Inputs& inputs, int requested, host::RawArray* 
     }
 
     host::OwnedArray multipliers = host::OwnedArray::complex_column(n);
-    cycle.multipliers(multipliers.doubles(), multipliers.imaginary());
+    {
+        const host::Scratch<double> decades(n);
+        cycle.multipliers(multipliers.doubles(), multipliers.imaginary(), decades.data());
+        warn_of_overflow(multipliers.doubles(), multipliers.imaginary(), decades.data(), n);
+    }
     host::OwnedArray monodromy;
     if (requested > 1) {
         monodromy = host::OwnedArray::matrix(n, n);

@@ -1,4 +1,4 @@
-// libmex: host errors and calls of host functions by name.
+// libmex: host errors and warnings, and calls of host functions by name.
 #include <algorithm>
 #include "runtime.h"
 #include "standin/standin.h"
@@ -18,11 +18,29 @@ struct Functions {
     std::map<std::string, std::size_t> calls;
     std::size_t interrupt_at = 0;  // 1-based, counted from arming; 0: off
     std::size_t counted = 0;
+    std::vector<HostWarning> warnings;
+    bool warnings_raise = false;
 };
 
 Functions& functions() {
     static Functions instance;
     return instance;
+}
+
+// printf-style formatting of a host message.
+std::string format_message(const char* format, va_list arguments) {
+    std::string message;
+    if (format == nullptr) return message;
+    va_list again;
+    va_copy(again, arguments);
+    const int length = std::vsnprintf(nullptr, 0, format, arguments);
+    if (length > 0) {
+        std::vector<char> text(static_cast<std::size_t>(length) + 1);
+        std::vsnprintf(text.data(), text.size(), format, again);
+        message.assign(text.data(), static_cast<std::size_t>(length));
+    }
+    va_end(again);
+    return message;
 }
 
 }  // namespace
@@ -48,8 +66,21 @@ void interrupt_at_host_call(std::size_t k) {
     functions().counted = 0;
 }
 
+void warnings_as_errors(bool on) { functions().warnings_raise = on; }
+
 namespace detail {
 void mex_loaded() {}
+
+std::size_t warning_count() { return functions().warnings.size(); }
+
+std::vector<HostWarning> take_warnings(std::size_t first) {
+    std::vector<HostWarning>& all = functions().warnings;
+    first = std::min(first, all.size());
+    std::vector<HostWarning> taken(all.begin() + static_cast<std::ptrdiff_t>(first), all.end());
+    all.resize(first);
+    return taken;
+}
+
 }  // namespace detail
 
 }  // namespace standin
@@ -57,22 +88,21 @@ void mex_loaded() {}
 extern "C" {
 
 void mexErrMsgIdAndTxt(const char* identifier, const char* format, ...) {
-    std::string message;
-    if (format != nullptr) {
-        va_list arguments;
-        va_start(arguments, format);
-        va_list again;
-        va_copy(again, arguments);
-        const int length = std::vsnprintf(nullptr, 0, format, arguments);
-        va_end(arguments);
-        if (length > 0) {
-            std::vector<char> text(static_cast<std::size_t>(length) + 1);
-            std::vsnprintf(text.data(), text.size(), format, again);
-            message.assign(text.data(), static_cast<std::size_t>(length));
-        }
-        va_end(again);
-    }
+    va_list arguments;
+    va_start(arguments, format);
+    const std::string message = standin::format_message(format, arguments);
+    va_end(arguments);
     standin::detail::raise(identifier != nullptr ? identifier : "", message);
+}
+
+void mexWarnMsgIdAndTxt(const char* identifier, const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    standin::HostWarning warning{identifier != nullptr ? identifier : "",
+                                 standin::format_message(format, arguments)};
+    va_end(arguments);
+    if (standin::functions().warnings_raise) standin::detail::raise(warning.id, warning.message);
+    standin::functions().warnings.push_back(std::move(warning));
 }
 
 int mexCallMATLABWithObject(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[], const char* name) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "host/mex_api.h"
+#include "standin/standin.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -120,6 +121,11 @@ mxArray* hand_to_caller(mxArray* array, const char* operation);
 // A host function's result for the current scope: one the scope owns stays;
 // any other live array is copied into the scope.
 mxArray* take_into_scope(mxArray* array, const char* operation);
+
+// The warnings mexWarnMsgIdAndTxt has recorded from the `first`-th on, which
+// it then forgets; warning_count() tells where a call starts.
+std::size_t warning_count();
+std::vector<HostWarning> take_warnings(std::size_t first);
 
 // Entry point of libmex used by the stand-in library, so that every program
 // that can load a plug-in has libmex loaded as well.

@@ -276,6 +276,7 @@ CallResult Plugin::call(const std::vector<const mxArray*>& inputs, int nlhs) con
     std::vector<mxArray*> plhs(requested > 0 ? requested : 1, nullptr);
     std::vector<const mxArray*> prhs(inputs);
     std::vector<mxArray*> handed;
+    const std::size_t first_warning = detail::warning_count();
     {
         CallScope scope;
         try {
@@ -305,6 +306,7 @@ CallResult Plugin::call(const std::vector<const mxArray*>& inputs, int nlhs) con
         result.faults = reclaimed.faults;
         result.first_fault = reclaimed.first_fault;
     }
+    result.warnings = detail::take_warnings(first_warning);
     for (mxArray* array : handed) result.outputs.emplace_back(array);
     if (!result.ok) result.outputs.resize(requested);
     return result;
