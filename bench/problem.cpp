@@ -39,12 +39,6 @@ std::vector<double> parameter_matrix(int n) {
     return B;
 }
 
-mxArray* doubles(std::size_t rows, std::size_t columns, const double* values) {
-    mxArray* result = mxCreateDoubleMatrix_730(rows, columns, mxREAL);
-    if (rows * columns > 0) std::memcpy(mxGetPr(result), values, sizeof(double) * rows * columns);
-    return result;
-}
-
 // Parameter numbers (1-based) held in a host array, clamped to the system's.
 int parameter_number(const mxArray* numbers, std::size_t q) {
     const int p = static_cast<int>(mxGetPr(numbers)[q]);
