@@ -8,16 +8,10 @@ function s = colljac_multipliers (prob, u)
 %                modulus); one of them is the trivial multiplier 1.
 % s.monodromy    the n-by-n monodromy matrix M.
 % s.nontrivial   the n-1 others, by decreasing modulus, as cyclemult
-%                computed them. Which one is trivial is told by the
-%                eigenvalues of Q' M Q, Q an orthonormal basis of the
-%                complement of f(x(0)): M maps f(x(0)) to itself, so in
-%                the basis [f(x(0)), Q] it is block triangular and Q' M Q
-%                holds the other multipliers. Each of those is matched to
-%                the nearest of cyclemult's; the one left over is the
-%                trivial multiplier. (Dropping the multiplier nearest 1
-%                would drop the wrong one where a second multiplier passes
-%                through 1; taking Q' M Q's own eigenvalues would lose the
-%                small multipliers, which the product M cannot resolve.)
+%                computed them.
+% s.trivial      the trivial multiplier as cyclemult computed it: 1 up to
+%                the discretization error, which it shows.
+% s.trivial_index  its position in s.all.
 % s.unstable     how many of them lie outside the unit circle.
 % s.fold         prod (mu - 1) over the nontrivial multipliers: zero where
 %                one of them is 1, at a fold or a branch point of cycles.
@@ -29,34 +23,63 @@ function s = colljac_multipliers (prob, u)
 %                takes.
 % s.critical     the nontrivial multiplier nearest the unit circle.
 %
+% Which multiplier is trivial: it is 1 to the accuracy of the mesh, so it
+% is one of those within 1/2 of 1 (none there is the error
+% colljac:trivialMultiplier: the mesh does not resolve the cycle, or u is
+% not one). Alone there, it is that one. Several there (near a fold, a
+% branch point or a 1:1 resonance) are told apart by the monodromy: M maps
+% f(x(0)) to itself, so with Q an orthonormal basis of the complement of
+% f(x(0)) the eigenvalues of Q' M Q are the other multipliers, and the
+% trivial one is the candidate farthest from all of them. (The nearest to
+% 1 would be the wrong one where a second multiplier passes through 1.)
+% Multipliers far from 1 never take part: M, a product over the mesh,
+% resolves a multiplier only down to about eps times its largest, and a
+% multiplier below that is noise in Q' M Q, as near to 1 as to itself.
+%
+% An equilibrium (the states do not move along u) has no trivial
+% multiplier: the error colljac:equilibrium.
+%
 % Neutral saddles (two real multipliers with product 1) are not among the
 % zeros of s.torus, which multiplies over complex pairs only.
 %
 % See also: cyclemult, colljac_continue
 
+  [still, why] = colljac_is_equilibrium (prob, u);
+  if (still)
+    error ('colljac:equilibrium', 'colljac_multipliers: the state is an equilibrium: %s', why);
+  end
   [x, T, params, plist, X] = colljac_point (prob, u);
   % cyclemult reads basis_derivatives full only; colljac_mesh stores it
   % sparse for large n.
   record = prob.record;
   record.basis_derivatives = full (record.basis_derivatives);
   [mu, M] = cyclemult (prob.f, x, params, T, [], [], record, plist, prob.jac);
-  e = colljac_field_at (prob.f, X(:, 1), plist);
-  Q = null (e(:)');
-  approximate = eig (Q' * M * Q);
-  [ignored, order] = sort (abs (approximate), 'descend');
-  approximate = approximate(order);
-  left = true (numel (mu), 1);
-  for k = 1:numel (approximate)
-    distance = abs (mu - approximate(k)) ./ max (max (abs (mu), abs (approximate(k))), realmin);
-    distance(~left) = inf;
-    [ignored, nearest] = min (distance);
-    left(nearest) = false;
+  near = find (abs (mu - 1) < 0.5);
+  if (isempty (near))
+    [ignored, nearest] = min (abs (mu - 1));
+    error ('colljac:trivialMultiplier', ['colljac_multipliers: no multiplier within 1/2 of 1 ' ...
+           '(the nearest is %s): the mesh does not resolve the cycle, or u is not a cycle'], ...
+           num2str (mu(nearest)));
   end
-  nontrivial = mu(~left);
+  trivial = near(1);
+  if (numel (near) > 1)
+    e = colljac_field_at (prob.f, X(:, 1), plist);
+    Q = null (e(:)');
+    others = eig (Q' * M * Q);
+    apart = zeros (numel (near), 1);
+    for k = 1:numel (near)
+      apart(k) = min (abs (others - mu(near(k))));
+    end
+    [ignored, farthest] = max (apart);
+    trivial = near(farthest);
+  end
+  nontrivial = mu([1:trivial - 1, trivial + 1:end]);
 
   s.all = mu;
   s.monodromy = M;
   s.nontrivial = nontrivial;
+  s.trivial = mu(trivial);
+  s.trivial_index = trivial;
   s.unstable = sum (abs (nontrivial) > 1);
   s.fold = real (prod (nontrivial - 1));
   s.flip = real (prod (nontrivial + 1));
