@@ -9,9 +9,10 @@
 #   sudo bash scripts/fresh-machine.sh [options] [--] [command ...]
 #
 # Without a command: the README's two commands, the main job and then the
-# tests (bash scripts/example.sh && bash scripts/test.sh). A command is one
-# shell line, run with bash -c inside the root. Its output goes to the
-# terminal and to <out>/command.log; the exit status is the command's.
+# tests ("bash scripts/example.sh" "bash scripts/test.sh"). Each command is
+# one shell line, run with bash inside the root, in order, each timed; the
+# first that fails ends the run. Their output goes to the terminal and to
+# <out>/command.log; the exit status is the failing command's, or 0.
 #
 # Options:
 #   --out DIR    where the logs and pictures go (default fresh-machine-out/,
@@ -59,7 +60,7 @@ if [[ ${1:-} == --inside ]]; then
   # command ends.
   chroot "$root" /usr/bin/env -i HOME=/root USER=root LOGNAME=root LANG=C.UTF-8 TERM=dumb \
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-    /bin/bash -c "cd /work/colljac && { $command; }" > >(tee "$log") 2>&1 < /dev/null &
+    /bin/bash -c "cd /work/colljac || exit 1"$'\n'"$command" > >(tee "$log") 2>&1 < /dev/null &
   wait $! || status=$?
   exit "$status"
 fi
@@ -76,10 +77,18 @@ while (($#)); do
     *) break ;;
   esac
 done
-command=${*:-bash scripts/example.sh && bash scripts/test.sh}
+commands=("$@")
+((${#commands[@]})) || commands=("bash scripts/example.sh" "bash scripts/test.sh")
+command=""
+for one in "${commands[@]}"; do
+  quoted=$(printf %q "$one")
+  command+="echo fresh-machine: running: $quoted; start=\$SECONDS; { $one; } || { status=\$?; "
+  command+="echo fresh-machine: exited with \$status after \$((SECONDS - start)) s: $quoted; exit \$status; }; "
+  command+="echo fresh-machine: passed in \$((SECONDS - start)) s: $quoted"$'\n'
+done
 
 if [ "$(id -u)" -ne 0 ]; then
-  exec sudo bash "${BASH_SOURCE[0]}" --out "$out" $( ((keep)) && echo --keep) -- "$command"
+  exec sudo bash "${BASH_SOURCE[0]}" --out "$out" $( ((keep)) && echo --keep) -- "${commands[@]}"
 fi
 
 bash "$project/scripts/install-deps.sh" fresh
@@ -151,7 +160,7 @@ mkdir -p "$root/work"
 git clone --quiet --no-hardlinks "$project" "$root/work/colljac"
 git -C "$root/work/colljac" checkout --quiet --detach "$commit"
 packages=$(chroot "$root" dpkg-query -W -f='.\n' | wc -l)
-echo "fresh-machine: root ready: $packages packages, commit $commit; running: $command"
+echo "fresh-machine: root ready: $packages packages, commit $commit"
 
 status=0
 unshare --mount --propagation private -- bash "${BASH_SOURCE[0]}" --inside "$root" "$out/command.log" "$command" &
