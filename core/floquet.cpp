@@ -348,7 +348,7 @@ void CondensedCycle::multipliers(double* real, double* imaginary, double* decade
         const Multiplier& mu = sorted[k];
         real[k] = scaled(mu.real, mu.scale);
         imaginary[k] = scaled(mu.imaginary, mu.scale);
-        if (decades) decades[k] = mu.nan ? mu.real : std::log10(mu.modulus) + mu.scale * log10_2;
+        if (decades) decades[k] = mu.nan ? mu.real : std::log10(mu.modulus) + static_cast<double>(mu.scale) * log10_2;
     }
 }
 

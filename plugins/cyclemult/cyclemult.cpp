@@ -17,21 +17,21 @@ namespace {
 // that overflows, and the host warns, naming each with its modulus.
 void warn_of_overflow(const double* real, const double* imaginary, const double* decades, std::int64_t n) {
     char message[400];
-    int length = 0;
+    std::size_t length = 0;  // each piece below fits in what is left
     std::int64_t count = 0, named = 0;
     for (std::int64_t k = 0; k < n; ++k) {
         if (!std::isinf(real[k]) && !std::isinf(imaginary[k])) continue;
         ++count;
-        const int room = static_cast<int>(sizeof message) - length;
-        if (room < 120) continue;
-        length += std::snprintf(message + length, room, "%smultiplier %lld (|mu| = 10^%.1f)", named ? ", " : "",
-                                static_cast<long long>(k + 1), decades[k]);
+        if (sizeof message - length < 120) continue;
+        length += static_cast<std::size_t>(std::snprintf(message + length, sizeof message - length,
+                                                         "%smultiplier %lld (|mu| = 10^%.1f)", named ? ", " : "",
+                                                         static_cast<long long>(k + 1), decades[k]));
         ++named;
     }
     if (count == 0) return;
     if (count > named)
-        length += std::snprintf(message + length, sizeof message - length, " and %lld more",
-                                static_cast<long long>(count - named));
+        length += static_cast<std::size_t>(std::snprintf(message + length, sizeof message - length, " and %lld more",
+                                                         static_cast<long long>(count - named)));
     std::snprintf(message + length, sizeof message - length, " of %lld %s beyond the largest double, returned as Inf",
                   static_cast<long long>(n), count > 1 ? "are" : "is");
     char identifier[64];
