@@ -27,7 +27,7 @@ extern "C" __attribute__((visibility("default"))) void mexfilerequiredapiversion
 extern "C" __attribute__((visibility("default"))) void mexFunction(int nlhs, mxArray* plhs[],
                                                                    int nrhs,
                                                                    const mxArray* prhs[]) {
-    colljac::host::begin_call();
+    const bool outer = colljac::host::begin_call();
     Failure failure;
     try {
         const bool several = &colljac::plugin::build_outputs != nullptr &&
@@ -56,11 +56,13 @@ extern "C" __attribute__((visibility("default"))) void mexFunction(int nlhs, mxA
     }
     // Host errors raised inside a host operation are not caught above: they
     // pass through to the host, which reclaims what the call made (host.h).
-    if (failure.failed) {
-        char identifier[sizeof failure.error.reason + 64];
-        std::snprintf(identifier, sizeof identifier, "%s:%s", colljac::plugin::name,
-                      failure.error.reason);
-        // The host names the plug-in beside the message itself.
-        colljac::host::raise_error(identifier, failure.error.message);
+    if (!failure.failed) {
+        colljac::host::end_call(outer);
+        return;
     }
+    char identifier[sizeof failure.error.reason + 64];
+    std::snprintf(identifier, sizeof identifier, "%s:%s", colljac::plugin::name, failure.error.reason);
+    // The host names the plug-in beside the message itself; raising marks the
+    // host operation, as an outer call of this file needs.
+    colljac::host::raise_error(identifier, failure.error.message);
 }

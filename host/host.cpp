@@ -152,7 +152,13 @@ void host_warning(const char* identifier, const char* message) {
 #pragma GCC poison mxGetFieldNameByNumber mxIsLogical mxGetData
 #pragma GCC poison mxGetPi mexWarnMsgIdAndTxt
 
-void begin_call() noexcept { inside_host = false; }
+bool begin_call() noexcept {
+    const bool outer = inside_host;
+    inside_host = false;
+    return outer;
+}
+
+void end_call(bool outer) noexcept { inside_host = outer; }
 
 void release(RawArray* array, void* block) noexcept {
     if (inside_host) return;

@@ -16,8 +16,11 @@
 // the mark when the host returns. An error unwinding out of the host leaves
 // the mark set, and release(), the one function every owner frees through,
 // frees nothing while it is set. mexFunction clears the mark at entry
-// (begin_call). A host that does not return at all runs no destructor, which
-// is as safe. Nothing here catches what the host throws.
+// (begin_call) and, returning, puts back what it found (end_call): a host
+// function may run this same file, nested, and the outer call is still
+// inside that host operation when the nested one returns. A host that does
+// not return at all runs no destructor, which is as safe. Nothing here
+// catches what the host throws.
 #pragma once
 
 #include "host/error.h"
@@ -44,8 +47,12 @@ using Index = std::size_t;
 // Largest entry count, row or column count the host's index type can carry.
 std::int64_t max_index();
 
-// First thing in every mexFunction: no host operation is running.
-void begin_call() noexcept;
+// First thing in every mexFunction: no host operation is running. Returns
+// the mark as it was (set when this call is nested in a host operation of
+// an outer call of the same file).
+bool begin_call() noexcept;
+// Last thing before mexFunction returns normally: the mark begin_call found.
+void end_call(bool outer) noexcept;
 // The one place where owners give memory back to the host: destroys `array`
 // and frees `block` (either may be null), unless the host has raised inside
 // one of its operations, which reclaims them itself.

@@ -10,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace colljac_test {
 namespace {
@@ -142,6 +144,146 @@ std::vector<OrderCase> order_cases() {
 
 INSTANTIATE_TEST_SUITE_P(AllPlugins, HostErrorOrder, ::testing::ValuesIn(order_cases()),
                          [](const auto& info) { return name(info.param.kind) + "_" + order_name(info.param.order); });
+
+// A host function that runs the same plug-in file, which returns normally,
+// and then raises: the nested call must not clear the outer call's "inside
+// the host" mark, or the outer call frees, in MATLAB's order, what the host
+// has just reclaimed. Every plug-in nested in itself at each of its "cjac"
+// calls, per point, with a sparse basis and batched; after the inner call
+// the function fails, is interrupted, or runs out of memory.
+enum class After { error, interrupt, out_of_memory };
+
+struct NestedTarget {
+    std::string name;  // the plug-in file
+    Kind inputs_of;    // the row whose inputs it reads
+};
+
+std::vector<NestedTarget> nested_targets() {
+    std::vector<NestedTarget> targets;
+    for (Kind kind : all_kinds()) targets.push_back({name(kind), kind});
+    targets.push_back({"cyclemult", Kind::flipmat});
+    return targets;
+}
+
+enum class NestedForm { per_point, sparse_basis, batched };
+
+Overrides nested_overrides(const Problem& p, Kind kind, NestedForm form) {
+    Overrides o;
+    if (form == NestedForm::batched) {
+        o.input_count = input_count(kind) + 1;
+        o.inputs[input_count(kind)] = [] {
+            standin::ArrayPtr s = standin::named_structure({"batch"});
+            standin::set_field(s.get(), 0, standin::logical_scalar(true));
+            return s;
+        };
+    }
+    if (form == NestedForm::sparse_basis) {
+        const std::vector<double> D = p.basis_derivatives;
+        const auto rows = static_cast<std::size_t>(p.m * p.n);
+        const auto columns = static_cast<std::size_t>((p.m + 1) * p.n);
+        o.fields[field::basis_derivatives.number] = [D, rows, columns] {
+            std::vector<std::int64_t> starts = {0}, at;
+            std::vector<double> values;
+            for (std::size_t c = 0; c < columns; ++c) {
+                for (std::size_t r = 0; r < rows; ++r)
+                    if (D[c * rows + r] != 0.0) {
+                        at.push_back(static_cast<std::int64_t>(r));
+                        values.push_back(D[c * rows + r]);
+                    }
+                starts.push_back(static_cast<std::int64_t>(values.size()));
+            }
+            return standin::sparse_matrix(rows, columns, starts, at, values);
+        };
+    }
+    return o;
+}
+
+// Raises, from inside the running host function, the host's own error.
+void raise_after(After after) {
+    switch (after) {
+        case After::error:
+            mexErrMsgIdAndTxt(host_failure_id, "failed after a nested call");
+        case After::interrupt: {
+            standin::interrupt_at_host_call(1);
+            mxArray* none[1] = {nullptr};
+            mexCallMATLABWithObject(0, none, 0, nullptr, "drawnow");
+            break;
+        }
+        case After::out_of_memory:
+            standin::fail_allocation_at(1);
+            mxCreateDoubleMatrix_730(1, 1, mxREAL);
+            break;
+    }
+}
+
+TEST(NestedSameFile, HostErrorAfterANestedCallFreesNothingTwice) {
+    const struct {
+        After after;
+        const char* id;
+    } afters[] = {{After::error, host_failure_id},
+                  {After::interrupt, "standin:interrupt"},
+                  {After::out_of_memory, "standin:outOfMemory"}};
+    const Problem p = order_problem();
+    for (standin::ErrorOrder order : {standin::ErrorOrder::matlab, standin::ErrorOrder::octave}) {
+        standin::set_error_order(order);
+        for (const NestedTarget& target : nested_targets()) {
+            const std::string path = std::string(COLLJAC_MEX_DIR) + "/" + target.name + ".mexa64";
+            ASSERT_TRUE(std::ifstream(path).good()) << "no " << path;
+            const standin::Plugin file(path);
+            for (NestedForm form : {NestedForm::per_point, NestedForm::sparse_basis, NestedForm::batched}) {
+                // cyclemult refuses a sparse basis before any host call.
+                if (target.name == "cyclemult" && form == NestedForm::sparse_basis) continue;
+                const Call call(p, target.inputs_of, nested_overrides(p, target.inputs_of, form));
+                HostModel host(nonlinear_system());
+                HostFunctions functions(host);
+                const standin::CallResult plain = file.call(call.inputs(), 1);
+                ASSERT_TRUE(plain.ok) << target.name << ": " << plain.error_message;
+                std::vector<int> jacobian_calls;
+                for (std::size_t k = 0; k < functions.calls().size(); ++k)
+                    if (functions.calls()[k].function == "cjac") jacobian_calls.push_back(static_cast<int>(k));
+                ASSERT_FALSE(jacobian_calls.empty());
+                for (int at : jacobian_calls)
+                    for (const auto& a : afters) {
+                        SCOPED_TRACE(target.name + " " + order_name(order) + " form " +
+                                     std::to_string(static_cast<int>(form)) + ", nested at call " +
+                                     std::to_string(at) + ", then " + a.id);
+                        functions.reset();
+                        bool inner_ok = false;
+                        functions.before_call(at, [&] {
+                            {
+                                const standin::CallResult inner = file.call(call.inputs(), 1);
+                                inner_ok = inner.ok && inner.faults == 0 && inner.arrays_reclaimed == 0 &&
+                                           inner.blocks_reclaimed == 0;
+                            }
+                            raise_after(a.after);
+                        });
+                        const std::size_t arrays = standin::live_arrays();
+                        const std::size_t blocks = standin::live_blocks();
+                        const std::size_t faults = standin::fault_count();
+                        {
+                            const standin::CallResult outer = file.call(call.inputs(), 1);
+                            standin::fail_allocation_at(0);
+                            standin::interrupt_at_host_call(0);
+                            EXPECT_TRUE(inner_ok);
+                            EXPECT_FALSE(outer.ok);
+                            EXPECT_EQ(outer.error_id, a.id) << outer.error_message;
+                            EXPECT_EQ(outer.faults, 0u) << outer.first_fault;
+                            for (const standin::ArrayPtr& out : outer.outputs) EXPECT_EQ(out, nullptr);
+                        }
+                        EXPECT_EQ(standin::fault_count(), faults) << "freed or read what the host reclaimed";
+                        EXPECT_EQ(standin::live_arrays(), arrays);
+                        EXPECT_EQ(standin::live_blocks(), blocks);
+                    }
+                // And the file runs cleanly afterwards.
+                functions.reset();
+                const standin::CallResult again = file.call(call.inputs(), 1);
+                EXPECT_TRUE(again.ok) << again.error_message;
+                EXPECT_EQ(again.arrays_reclaimed + again.blocks_reclaimed, 0u);
+            }
+        }
+    }
+    standin::set_error_order(standin::ErrorOrder::matlab);
+}
 
 }  // namespace
 }  // namespace colljac_test

@@ -54,6 +54,8 @@ void HostFunctions::reset() {
     bad_at_ = -1;
     bad_kind_ = BadResult::none;
     extra_ = 0;
+    before_at_ = -1;
+    before_ = nullptr;
 }
 
 int HostFunctions::count(const std::string& function) const {
@@ -75,6 +77,12 @@ void HostFunctions::handle(const std::string& function, int nlhs, mxArray* plhs[
     const int first_point = points_[function];
     points_[function] += static_cast<int>(points);
 
+    if (overall == before_at_) {
+        // Cleared first: the action's own host calls (a nested plug-in's) are plain calls.
+        before_at_ = -1;
+        const std::function<void()> action = std::move(before_);
+        action();
+    }
     if (overall == fail_at_)
         mexErrMsgIdAndTxt(host_failure_id, "host function %s failed at call %d", function.c_str(), overall);
 

@@ -7,6 +7,7 @@
 #include "host/mex_api.h"
 #include "support/host_model.h"
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -51,6 +52,12 @@ public:
         bad_at_ = call;
         bad_kind_ = kind;
     }
+    // At overall host call `call`, run `action` first (once): it may call a
+    // plug-in, nested, and raise a host error, which the call then raises.
+    void before_call(int call, std::function<void()> action) {
+        before_at_ = call;
+        before_ = std::move(action);
+    }
     // Every result carries `extra` more values (NaN) than the plug-in takes.
     void pad_results(int extra) { extra_ = extra; }
     // Forget the calls so far and reset every counter (not the injections).
@@ -68,6 +75,8 @@ private:
     int bad_at_ = -1;
     BadResult bad_kind_ = BadResult::none;
     int extra_ = 0;
+    int before_at_ = -1;
+    std::function<void()> before_;
     // Points each function was asked for so far: a batched call (x with M
     // columns) counts M, so results are injected per point in both forms.
     std::map<std::string, int> points_;
