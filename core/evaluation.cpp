@@ -78,6 +78,19 @@ ResultColumns checked_columns(const host::OwnedArray& result, const char* functi
     return checked;
 }
 
+// A batched result holds its points' values as n × `columns` exactly (the
+// host counts every trailing dimension into the columns: n × n × M is
+// n × n·M); the right count in another shape is a result of another layout.
+void check_batch_shape(const host::OwnedArray& result, const char* function, std::int64_t n,
+                       std::int64_t columns) {
+    const host::Array view = result.view();
+    if (static_cast<std::int64_t>(view.rows()) != n || static_cast<std::int64_t>(view.columns()) != columns)
+        fail("badResult",
+             "the host function \"%s\" must return %lld x %lld for a batch of points (n rows, a column per "
+             "value of each point); it returned %zu x %zu",
+             function, static_cast<long long>(n), static_cast<long long>(columns), view.rows(), view.columns());
+}
+
 std::int64_t list_size(std::int64_t fixed, std::int64_t parameters) {
     const std::int64_t size = checked_add(fixed, parameters);
     if (size > std::numeric_limits<int>::max())
@@ -201,21 +214,25 @@ void PointEvaluator::use_states(const host::RawArray* states) {
     if (derivative_list_.size() > 0) derivative_list_.set(2, states);
 }
 
-host::OwnedArray PointEvaluator::field_batch(std::int64_t points) const {
+host::OwnedArray PointEvaluator::field_batch(std::int64_t points, bool batched) const {
     host::OwnedArray result = field_list_.call("feval");
     checked_values(result, "feval", checked_multiply(n_, points));
+    if (batched) check_batch_shape(result, "feval", n_, points);
     return result;
 }
 
-host::OwnedArray PointEvaluator::jacobian_batch(std::int64_t points, ResultColumns& columns) const {
+host::OwnedArray PointEvaluator::jacobian_batch(std::int64_t points, ResultColumns& columns, bool batched) const {
     host::OwnedArray result = jacobian_list_.call("cjac");
     columns = checked_columns(result, "cjac", n_, checked_multiply(n_, points));
+    if (batched) check_batch_shape(result, "cjac", n_, checked_multiply(n_, points));
     return result;
 }
 
-host::OwnedArray PointEvaluator::derivative_batch(std::int64_t points, ResultColumns& columns) const {
+host::OwnedArray PointEvaluator::derivative_batch(std::int64_t points, ResultColumns& columns, bool batched) const {
     host::OwnedArray result = derivative_list_.call(derivative_name_);
-    columns = checked_columns(result, derivative_name_, n_, checked_multiply(derivative_count_, points));
+    const std::int64_t count = checked_multiply(derivative_count_, points);
+    columns = checked_columns(result, derivative_name_, n_, count);
+    if (batched) check_batch_shape(result, derivative_name_, n_, count);
     return result;
 }
 
@@ -254,11 +271,11 @@ PointCalls call_points(const Mesh& mesh, PointEvaluator& host, bool with_field, 
         interpolate_state(mesh, (first / m) % mesh.N, first % m, host.state());
     }
     if (with_field) {
-        calls.field = host.field_batch(count);
+        calls.field = host.field_batch(count, batched);
         calls.field_values = calls.field.view().doubles();
     }
-    calls.jacobian = host.jacobian_batch(count, calls.jacobian_values);
-    if (with_derivative) calls.derivative = host.derivative_batch(count, calls.derivative_values);
+    calls.jacobian = host.jacobian_batch(count, calls.jacobian_values, batched);
+    if (with_derivative) calls.derivative = host.derivative_batch(count, calls.derivative_values, batched);
     if (batched) host.use_states(nullptr);
     return calls;
 }

@@ -50,11 +50,13 @@ public:
     // per point) in place of the state column, and its result is checked
     // to hold the values of M points; the caller keeps the result. Null:
     // back to the state column. The Jacobian and the derivatives may come
-    // back real sparse, n × (n·M) and n × (derivatives·M) exactly.
+    // back real sparse, n × (n·M) and n × (derivatives·M) exactly; dense,
+    // `batched` requires that shape too, else (one point, kept rather than
+    // copied) the first values are taken in any shape.
     void use_states(const host::RawArray* states);
-    host::OwnedArray field_batch(std::int64_t points) const;  // n × M, dense
-    host::OwnedArray jacobian_batch(std::int64_t points, ResultColumns& columns) const;
-    host::OwnedArray derivative_batch(std::int64_t points, ResultColumns& columns) const;
+    host::OwnedArray field_batch(std::int64_t points, bool batched) const;  // n × M, dense
+    host::OwnedArray jacobian_batch(std::int64_t points, ResultColumns& columns, bool batched) const;
+    host::OwnedArray derivative_batch(std::int64_t points, ResultColumns& columns, bool batched) const;
     std::int64_t derivative_count() const { return derivative_count_; }
 
 private:

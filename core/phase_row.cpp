@@ -63,7 +63,7 @@ void accumulate_field_phase_batched(const Mesh& mesh, const double* weights, Poi
             std::memcpy(x + (i - first) * columns, mesh.state + i * mesh.rows_per_interval(),
                         sizeof(double) * columns);
         host.use_states(states.get());
-        const host::OwnedArray field = host.field_batch(points);
+        const host::OwnedArray field = host.field_batch(points, true);
         const double* f = field.view().doubles();
         for (std::int64_t i = first; i < first + count; ++i)
             add_field_term(mesh, i, f + (i - first) * columns, weights, phase);

@@ -208,5 +208,77 @@ TEST(Batch, ShortBatchResultsAreBadResults) {
     }
 }
 
+// A batched result holds the values of its M points as n × M (n × n·M,
+// n × a·M): the right count in another shape (the points' values
+// transposed, one column too many, all in one column) is a bad result that
+// names both shapes, for every function of the batch; per point the same
+// shapes are taken by their values.
+TEST(Batch, MisshapenBatchResultsAreBadResults) {
+    struct Case {
+        BadResult bad;
+        const char* what;
+    };
+    const Case cases[] = {
+        {BadResult::transposed, "transposed"},
+        {BadResult::extra_column, "one column more"},
+        {BadResult::one_column, "one column"},
+    };
+    const Problem pr = make_problem({2, 3, 2, 2, 4}, 13);
+    for (Kind kind : all_kinds()) {
+        COLLJAC_REQUIRE_BUILT(kind);
+        HostModel model(nonlinear_system());
+        HostFunctions functions(model);
+        const Outcome plain = run(kind, Call(pr, kind, with_options(kind, options(true))));
+        ASSERT_TRUE(plain.ok) << plain.error_message;
+        const std::vector<RecordedCall> batch_calls = functions.calls();
+        for (std::size_t k = 0; k < batch_calls.size(); ++k)
+            for (const Case& c : cases) {
+                const RecordedCall& call = batch_calls[k];
+                const std::size_t n = call.args[2].rows;
+                const std::size_t points = call.args[2].columns;
+                SCOPED_TRACE(name(kind) + ": " + call.function + " (call " + std::to_string(k) + ", " +
+                             std::to_string(points) + " points) " + c.what);
+                functions.reset();
+                functions.bad_result_at(static_cast<int>(k), c.bad);
+                const Outcome outcome = run(kind, Call(pr, kind, with_options(kind, options(true))));
+                EXPECT_FALSE(outcome.ok);
+                EXPECT_EQ(outcome.error_id, name(kind) + ":badResult") << outcome.error_message;
+                EXPECT_NE(outcome.error_message.find(call.function), std::string::npos) << outcome.error_message;
+                // The shape it must have: n rows, a column per value of each point.
+                const std::size_t per_point =
+                    call.function == "cjac" ? n : call.function == "cjacp" ? static_cast<std::size_t>(pr.a()) : 1;
+                const std::string expected = std::to_string(n) + " x " + std::to_string(per_point * points);
+                EXPECT_NE(outcome.error_message.find(expected), std::string::npos) << outcome.error_message;
+                EXPECT_TRUE(clean(outcome));
+
+                // Per point, a result is read by its first values, in any shape.
+                if (c.bad == BadResult::transposed) continue;
+                functions.reset();
+                functions.bad_result_at(static_cast<int>(k), c.bad);
+                const Outcome per_point_outcome = run(kind, Call(pr, kind));
+                EXPECT_TRUE(per_point_outcome.ok) << per_point_outcome.error_message;
+                EXPECT_TRUE(clean(per_point_outcome));
+            }
+    }
+}
+
+// cyclemult's batched "cjac" (flipmat's inputs) is held to the same shape.
+TEST(Batch, MisshapenBatchJacobiansForTheMultipliers) {
+    const standin::Plugin cyclemult(std::string(COLLJAC_MEX_DIR) + "/cyclemult.mexa64");
+    const Problem pr = make_problem({2, 3, 2, 1, 4}, 13);
+    for (BadResult bad : {BadResult::transposed, BadResult::extra_column, BadResult::one_column}) {
+        SCOPED_TRACE(static_cast<int>(bad));
+        HostModel model(nonlinear_system());
+        HostFunctions functions(model);
+        functions.bad_result_at(0, bad);
+        const Call call(pr, Kind::flipmat, with_options(Kind::flipmat, options(true)));
+        const standin::CallResult result = cyclemult.call(call.inputs(), 1);
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.error_id, "cyclemult:badResult") << result.error_message;
+        EXPECT_NE(result.error_message.find("2 x 12"), std::string::npos) << result.error_message;
+        EXPECT_EQ(result.arrays_reclaimed + result.blocks_reclaimed, 0u);
+    }
+}
+
 }  // namespace
 }  // namespace colljac_test

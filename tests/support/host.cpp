@@ -131,6 +131,22 @@ void HostFunctions::handle(const std::string& function, int nlhs, mxArray* plhs[
                 rows = result.size();
                 columns = 1;
                 break;
+            case BadResult::transposed: {
+                std::vector<double> t(result.size());
+                for (std::size_t c = 0; c < columns; ++c)
+                    for (std::size_t r = 0; r < rows; ++r) t[r * columns + c] = result[c * rows + r];
+                result = std::move(t);
+                std::swap(rows, columns);
+                break;
+            }
+            case BadResult::extra_column:
+                result.insert(result.end(), rows, std::nan(""));
+                ++columns;
+                break;
+            case BadResult::one_column:
+                rows = result.size();
+                columns = 1;
+                break;
             case BadResult::sparse:
             case BadResult::sparse_tall: {
                 const std::size_t extra_row = bad_kind_ == BadResult::sparse_tall ? 1 : 0;

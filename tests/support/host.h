@@ -36,6 +36,10 @@ enum class BadResult {
     short_result,  // one value fewer than the plug-in takes
     sparse,        // a sparse array
     sparse_tall,   // a sparse array with one row too many
+    // The right values in another shape (batched results must be n × M):
+    transposed,    // the result transposed
+    extra_column,  // one column more, of NaN
+    one_column,    // every value in one column
 };
 
 class HostFunctions {
