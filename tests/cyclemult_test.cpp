@@ -668,18 +668,52 @@ TEST(CyclemultRange, ComplexPairAcrossTheRange) {
     }
 }
 
+// A Jordan block of three in mixed coordinates, which the sweeps leave as
+// one cluster, with λ·T = 700 and 720: a triple multiplier of 1e304 to the
+// accuracy of a triple root (1e-4), and past the largest double Inf in the
+// real parts of all three, each named by the warning.
+TEST(CyclemultRange, ClusterAcrossTheRange) {
+    REQUIRE_CYCLEMULT();
+    const int N = 300, m = 4;
+    Eigen::Matrix3d jordan = Eigen::Matrix3d::Zero();
+    jordan(0, 1) = jordan(1, 2) = 1.0;
+    const Eigen::Vector3d u(1.0, 1.4, 1.9);
+    const Eigen::Matrix3d H = Eigen::Matrix3d::Identity() - 2.0 * u * u.transpose() / u.squaredNorm();
+    for (double lambda_T : {700.0, 720.0}) {
+        SCOPED_TRACE("lambda T = " + std::to_string(lambda_T));
+        HostModel model(std::make_unique<Linear>(H * (lambda_T * Eigen::Matrix3d::Identity() + jordan) * H));
+        const Result r = multipliers_of(uniform_problem(3, N, m, 1.0), model);
+        ASSERT_TRUE(r.call.ok) << r.call.error_id << ": " << r.call.error_message;
+        ASSERT_EQ(r.multipliers.size(), 3u) << r.output_problem;
+        const Wide exact = discrete(m, N, lambda_T).real();
+        const std::vector<std::string> warnings = overflow_warnings(r);
+        if (lambda_T == 700.0) {
+            for (const Complex& mu : r.multipliers) EXPECT_LT(relative_error(mu, exact), 1e-4) << mu;
+            EXPECT_TRUE(r.call.warnings.empty());
+        } else {
+            ASSERT_GT(exact, Wide(largest));
+            for (const Complex& mu : r.multipliers) EXPECT_EQ(mu.real(), INFINITY) << mu;
+            ASSERT_EQ(warnings.size(), 1u);
+            for (int k = 1; k <= 3; ++k)
+                EXPECT_NEAR(warned_decades(warnings[0], k), decades_of(exact), 0.051) << warnings[0];
+            EXPECT_NE(warnings[0].find("of 3 are beyond"), std::string::npos) << warnings[0];
+        }
+    }
+}
+
 // The sign of a real multiplier past 1e16 comes from the periodic Schur
 // basis, not from the pencil: v' = T·J·v turns the plane by π over the
 // first half period and stretches it by diag(e1, e2) over the second, so
 // that M = diag(e1, e2)·Rot(Θ) with Θ near π has two negative multipliers,
 // about −e1 and −e2; a third coordinate carries s, multiplier 1. With
-// log e1 = 705 the largest is −1e306 to 1e-12; with 750 it is −Inf, with a
-// warning, and the others keep their accuracy.
+// log e1 from 40 to 705 the largest is −e1 to 1e-12; with 750 it is −Inf,
+// with a warning, and the others keep their accuracy.
 TEST(CyclemultRange, NegativeMultipliersTakeTheirSignFromTheSchurBasis) {
     REQUIRE_CYCLEMULT();
-    const int N = 200, m = 4;
+    const int N = 400, m = 4;
     const double T = 1.0;
-    for (double growth : {705.0, 750.0}) {
+    for (const auto& [growth, overflows] :
+         {std::pair{40.0, false}, std::pair{300.0, false}, std::pair{705.0, false}, std::pair{750.0, true}}) {
         SCOPED_TRACE("log e1 = " + std::to_string(growth));
         const double g1 = 2 * growth / T, g2 = -2 * 3.0 / T, omega = 2 * pi / T;
         Problem p = uniform_problem(3, N, m, T);
@@ -707,9 +741,10 @@ TEST(CyclemultRange, NegativeMultipliersTakeTheirSignFromTheSchurBasis) {
         const Wide mu2 = determinant / mu1;
         ASSERT_LT(mu1, 0);
         ASSERT_LT(mu2, 0);
+        ASSERT_EQ(mu1 < -Wide(largest), overflows) << mu1;
         EXPECT_LT(relative_error(r.multipliers[1], Wide(1)), wide_tolerance) << r.multipliers[1];
         EXPECT_LT(relative_error(r.multipliers[2], mu2), wide_tolerance) << r.multipliers[2] << " for " << mu2;
-        if (mu1 > -Wide(largest)) {
+        if (!overflows) {
             EXPECT_LT(relative_error(r.multipliers[0], mu1), wide_tolerance) << r.multipliers[0] << " for " << mu1;
             EXPECT_TRUE(r.call.warnings.empty());
         } else {
@@ -724,8 +759,8 @@ TEST(CyclemultRange, NegativeMultipliersTakeTheirSignFromTheSchurBasis) {
 }
 
 // The Hopf cycle of radius √β (β = 0.5) with a third equation x3' = c·x3:
-// multipliers exp(2π·c) (6.8e21 for c = 8, 2.8e27 for c = 10, 1e301 for
-// c = 110), 1 and exp(−4π·β). The largest to 1e-12 of its discrete value,
+// multipliers exp(2π·c) (6.8e21 for c = 8, 1.9e27 for c = 10, 1.4e300
+// for c = 110), 1 and exp(−4π·β). The largest to 1e-12 of its discrete value,
 // the other two as in the plane.
 TEST(CyclemultRange, HopfCycleWithAStronglyUnstableDirection) {
     REQUIRE_CYCLEMULT();
