@@ -187,13 +187,15 @@ function text = ifelse_text (condition, yes, no)
 endfunction
 
 ## cyclemult refuses a sparse D; colljac_multipliers hands it the full one.
+## The circle is a cycle of this field (r' = p r (1 - r^2), theta' = 1):
+## colljac_multipliers refuses a u without a multiplier near 1.
 function [failures, checks] = multipliers (failures, checks)
-  sys = colljac_test_system (2);
-  params = [0.3; 0.8; -0.45];
-  full_form = colljac_problem (sys, params, 1, 2, 4, 3, "sparse", false);
-  sparse_form = colljac_problem (sys, params, 1, 2, 4, 3, "sparse", true);
+  sys.f = @(t, x, p) [p * x(1, :) .* (1 - x(1, :) .* x(1, :) - x(2, :) .* x(2, :)) - x(2, :);
+                      p * x(2, :) .* (1 - x(1, :) .* x(1, :) - x(2, :) .* x(2, :)) + x(1, :)];
+  full_form = colljac_problem (sys, 0.3, 1, 2, 4, 3, "sparse", false);
+  sparse_form = colljac_problem (sys, 0.3, 1, 2, 4, 3, "sparse", true);
   t = full_form.mesh.t';
-  u = [reshape([cos(2 * pi * t); sin(2 * pi * t)], [], 1); 6.1; 0.3];
+  u = [reshape([cos(2 * pi * t); sin(2 * pi * t)], [], 1); 2 * pi; 0.3];
   checks += 1;
   try
     want = colljac_multipliers (full_form, u);
