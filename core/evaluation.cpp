@@ -63,6 +63,12 @@ ResultColumns checked_columns(const host::OwnedArray& result, const char* functi
     const SparseColumns& s = checked.stored;
     if (!s.starts || s.starts[0] != 0)
         fail("badResult", "the host function \"%s\" returned a sparse result without its first column start", function);
+    const std::int64_t capacity = view.sparse_capacity();
+    if (!starts_within(s.starts, columns, capacity))
+        fail("badResult",
+             "the host function \"%s\" returned a sparse result whose column starts decrease or pass its capacity "
+             "of %lld (last start %lld)",
+             function, static_cast<long long>(capacity), static_cast<long long>(s.starts[columns]));
     for (std::int64_t c = 0; c < columns; ++c) {
         const auto begin = static_cast<std::int64_t>(s.starts[c]);
         const auto end = static_cast<std::int64_t>(s.starts[c + 1]);

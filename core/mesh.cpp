@@ -17,4 +17,11 @@ std::int64_t checked_multiply(std::int64_t a, std::int64_t b) {
     return product;
 }
 
+bool starts_within(const host::Index* starts, std::int64_t columns, std::int64_t capacity) {
+    if (static_cast<std::int64_t>(starts[0]) != 0) return false;
+    for (std::int64_t c = 0; c < columns; ++c)
+        if (static_cast<std::int64_t>(starts[c + 1]) < static_cast<std::int64_t>(starts[c])) return false;
+    return static_cast<std::int64_t>(starts[columns]) <= capacity;
+}
+
 }  // namespace colljac

@@ -20,6 +20,11 @@ struct SparseColumns {
     const double* values = nullptr;
 };
 
+// Whether 0 = starts[0] ≤ starts[1] ≤ … ≤ starts[columns] ≤ capacity: every
+// entry a column names lies within the room the array has. Checked over
+// every start before any row is read.
+bool starts_within(const host::Index* starts, std::int64_t columns, std::int64_t capacity);
+
 struct Mesh {
     std::int64_t n = 0;  // state dimension
     std::int64_t N = 0;  // mesh intervals

@@ -99,6 +99,10 @@ SparseColumns read_sparse(host::Array array, const char* name, std::int64_t rows
     if (!sparse.starts) fail("wrongClass", "%s is sparse without its column starts", name);
     if (sparse.starts[0] != 0) fail("wrongClass", "%s is sparse with a first column start of %lld", name,
                                     static_cast<long long>(sparse.starts[0]));
+    const std::int64_t capacity = array.sparse_capacity();
+    if (!starts_within(sparse.starts, columns, capacity))
+        fail("wrongClass", "%s is sparse with column starts that decrease or pass its capacity of %lld (last start %lld)",
+             name, static_cast<long long>(capacity), static_cast<long long>(sparse.starts[columns]));
     for (std::int64_t c = 0; c < columns; ++c) {
         const auto begin = static_cast<std::int64_t>(sparse.starts[c]);
         const auto end = static_cast<std::int64_t>(sparse.starts[c + 1]);

@@ -16,6 +16,7 @@ static_assert(std::is_same_v<colljac::host::Index, mwIndex>, "host index type");
 #define COLLJAC_CREATE_SPARSE mxCreateSparse
 #define COLLJAC_ROW_INDICES mxGetIr
 #define COLLJAC_COLUMN_STARTS mxGetJc
+#define COLLJAC_CAPACITY mxGetNzmax
 #define COLLJAC_CREATE_DOUBLES mxCreateDoubleMatrix
 #define COLLJAC_CALL(nlhs, plhs, nrhs, prhs, name) mexCallMATLAB(nlhs, plhs, nrhs, prhs, name)
 // Octave only: storage of a sparse array replaced by blocks from mxCalloc,
@@ -30,6 +31,7 @@ void mxSetNzmax(mxArray* array, mwSize capacity);
 #define COLLJAC_CREATE_SPARSE mxCreateSparse_730
 #define COLLJAC_ROW_INDICES mxGetIr_730
 #define COLLJAC_COLUMN_STARTS mxGetJc_730
+#define COLLJAC_CAPACITY mxGetNzmax_730
 #define COLLJAC_CREATE_DOUBLES mxCreateDoubleMatrix_730
 #define COLLJAC_CALL(nlhs, plhs, nrhs, prhs, name) \
     mexCallMATLABWithObject(nlhs, plhs, nrhs, prhs, name)
@@ -109,6 +111,9 @@ Index* row_indices_of(RawArray* a) { return COLLJAC_THROUGH_HOST(COLLJAC_ROW_IND
 Index* column_starts_of(RawArray* a) { return COLLJAC_THROUGH_HOST(COLLJAC_COLUMN_STARTS(a)); }
 const Index* input_row_indices_of(const RawArray* a) { return COLLJAC_THROUGH_HOST(COLLJAC_ROW_INDICES(a)); }
 const Index* input_column_starts_of(const RawArray* a) { return COLLJAC_THROUGH_HOST(COLLJAC_COLUMN_STARTS(a)); }
+std::int64_t capacity_of(const RawArray* a) {
+    return static_cast<std::int64_t>(COLLJAC_THROUGH_HOST(COLLJAC_CAPACITY(a)));
+}
 #if defined(COLLJAC_HOST_OCTAVE)
 void attach_storage(RawArray* a, double* values, Index* rows, std::int64_t capacity) {
     host_operation([&] {
@@ -139,6 +144,7 @@ void host_warning(const char* identifier, const char* message) {
 #undef COLLJAC_CREATE_SPARSE
 #undef COLLJAC_ROW_INDICES
 #undef COLLJAC_COLUMN_STARTS
+#undef COLLJAC_CAPACITY
 #undef COLLJAC_CREATE_DOUBLES
 #undef COLLJAC_CALL
 
@@ -150,7 +156,7 @@ void host_warning(const char* identifier, const char* message) {
 #pragma GCC poison mxGetFieldByNumber_730 mxCreateSparse_730 mxGetIr_730 mxGetJc_730
 #pragma GCC poison mxCreateDoubleMatrix_730 mexCallMATLABWithObject mxSetPr mxSetIr mxSetNzmax
 #pragma GCC poison mxGetFieldNameByNumber mxIsLogical mxGetData
-#pragma GCC poison mxGetPi mexWarnMsgIdAndTxt
+#pragma GCC poison mxGetPi mexWarnMsgIdAndTxt mxGetNzmax mxGetNzmax_730
 
 bool begin_call() noexcept {
     const bool outer = inside_host;
@@ -189,6 +195,7 @@ bool Array::is_real_sparse_double() const {
 
 const Index* Array::sparse_rows() const { return input_row_indices_of(array_); }
 const Index* Array::sparse_starts() const { return input_column_starts_of(array_); }
+std::int64_t Array::sparse_capacity() const { return capacity_of(array_); }
 
 const char* Array::describe() const {
     if (!array_) return "missing";

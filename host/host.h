@@ -85,10 +85,13 @@ public:
 
     // Real, sparse, double: its values are doubles() at the positions
     // sparse_rows() gives, column c from sparse_starts()[c] to
-    // sparse_starts()[c + 1] (columns() + 1 starts).
+    // sparse_starts()[c + 1] (columns() + 1 starts). Rows and values have
+    // room for sparse_capacity() entries (the host's nzmax), which the
+    // column starts need not respect.
     bool is_real_sparse_double() const;
     const Index* sparse_rows() const;
     const Index* sparse_starts() const;
+    std::int64_t sparse_capacity() const;
 
     int field_count() const;
     Array field(int number) const;  // of element 0; absent when unset

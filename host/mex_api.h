@@ -66,6 +66,7 @@ mxArray* mxGetFieldByNumber(const mxArray* structure, mwIndex element, int field
 mxArray* mxCreateSparse(mwSize rows, mwSize columns, mwSize capacity, int complexity);
 mwIndex* mxGetIr(const mxArray* sparse);
 mwIndex* mxGetJc(const mxArray* sparse);
+mwSize mxGetNzmax(const mxArray* sparse);
 mxArray* mxCreateDoubleMatrix(mwSize rows, mwSize columns, int complexity);
 int mexCallMATLAB(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[], const char* name);
 #else
@@ -73,6 +74,7 @@ mxArray* mxGetFieldByNumber_730(const mxArray* structure, mwIndex element, int f
 mxArray* mxCreateSparse_730(mwSize rows, mwSize columns, mwSize capacity, int complexity);
 mwIndex* mxGetIr_730(const mxArray* sparse);
 mwIndex* mxGetJc_730(const mxArray* sparse);
+mwSize mxGetNzmax_730(const mxArray* sparse);
 mxArray* mxCreateDoubleMatrix_730(mwSize rows, mwSize columns, int complexity);
 int mexCallMATLABWithObject(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[],
                             const char* name);

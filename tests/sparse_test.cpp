@@ -42,6 +42,26 @@ standin::ArrayPtr sparse_of(std::size_t rows, std::size_t columns, const std::ve
     return standin::sparse_matrix(rows, columns, p, i, x);
 }
 
+// A real sparse rows × columns array with room for `capacity` entries (its
+// nzmax) and these column starts, which the C API lets a caller set past
+// that room. Rows ascend from 0 within the room there is.
+standin::ArrayPtr past_capacity(std::size_t rows, std::size_t columns, std::size_t capacity,
+                                const std::vector<std::size_t>& starts) {
+    standin::ArrayPtr a(mxCreateSparse_730(rows, columns, capacity, mxREAL));
+    mwIndex* jc = mxGetJc_730(a.get());
+    mwIndex* ir = mxGetIr_730(a.get());
+    for (std::size_t e = 0; e < capacity; ++e) ir[e] = e % rows;
+    for (std::size_t c = 0; c <= columns && c < starts.size(); ++c) jc[c] = starts[c];
+    return a;
+}
+
+// The column starts 0 … 0, then `last`: all entries in the last column.
+std::vector<std::size_t> all_in_last(std::size_t columns, std::size_t last) {
+    std::vector<std::size_t> starts(columns + 1, 0);
+    starts[columns] = last;
+    return starts;
+}
+
 // How a case's host functions answer.
 enum class Results {
     dense,
@@ -49,6 +69,8 @@ enum class Results {
     wrong_size,  // "cjac" sparse with a row too many
     complex,     // "cjac" complex sparse
     sparse_feval,
+    past_capacity,  // "cjac", "cjacp", "cjacbr" sparse, entries past the capacity of 1
+    no_capacity,    // the same with one entry and a capacity of 0
 };
 
 // "feval", "cjac", "cjacp" and "cjacbr" of a System, one point per column of
@@ -132,6 +154,12 @@ private:
                 break;
             case Results::sparse_feval:
                 if (!jacobian) return sparse_of(n, columns, result, {}).release();
+                break;
+            case Results::past_capacity:
+                if (jacobian) return past_capacity(n, columns, 1, all_in_last(columns, n * columns)).release();
+                break;
+            case Results::no_capacity:
+                if (jacobian) return past_capacity(n, columns, 0, all_in_last(columns, 1)).release();
                 break;
         }
         mxArray* out = mxCreateDoubleMatrix_730(n, columns, mxREAL);
@@ -309,7 +337,9 @@ TEST(Sparse, WrongSparseResultsAreBadResults) {
     const Problem pr = make_problem({3, 2, 2, 1, 4}, 4);
     for (Kind kind : all_kinds()) {
         COLLJAC_REQUIRE_BUILT(kind);
-        for (Results results : {Results::wrong_size, Results::complex, Results::sparse_feval}) {
+        for (Results results :
+             {Results::wrong_size, Results::complex, Results::sparse_feval, Results::past_capacity,
+              Results::no_capacity}) {
             const bool calls_feval = kind == Kind::cyclemat || kind == Kind::cyclemat_wide ||
                                      kind == Kind::foldmat || kind == Kind::branchmat_full;
             if (results == Results::sparse_feval && !calls_feval) continue;
@@ -339,6 +369,20 @@ TEST(Sparse, SparseDerivativesAreChecked) {
     const Case cases[] = {
         {"one row short", [&] { return sparse_of(rows - 1, columns, std::vector<double>(rows * columns, 1.0), {}); },
          "badShape"},
+        // Column starts past the capacity (the host's nzmax): storage the
+        // array does not have.
+        {"last start past the capacity", [&] { return past_capacity(rows, columns, 2, all_in_last(columns, 3)); },
+         "wrongClass"},
+        {"a start far past the capacity, then within it",
+         [&] {
+             std::vector<std::size_t> starts(columns + 1, 2);
+             starts[0] = 0;
+             starts[1] = 1000;
+             return past_capacity(rows, columns, 2, starts);
+         },
+         "wrongClass"},
+        {"no capacity, one entry", [&] { return past_capacity(rows, columns, 0, all_in_last(columns, 1)); },
+         "wrongClass"},
         {"one column more",
          [&] { return sparse_of(rows, columns + 1, std::vector<double>(rows * (columns + 1), 1.0), {}); },
          "badShape"},

@@ -407,6 +407,11 @@ mwIndex* mxGetJc_730(const mxArray* sparse) {
     return a->sparse ? a->jc.data() : nullptr;
 }
 
+mwSize mxGetNzmax_730(const mxArray* sparse) {
+    const mxArray_tag* a = checked(sparse, "mxGetNzmax_730");
+    return a->sparse ? a->capacity : a->rows * a->columns;
+}
+
 void mxDestroyArray(mxArray* array) {
     if (array == nullptr) return;
     if (standin::detail::find_reclaimed(array) != nullptr) {
