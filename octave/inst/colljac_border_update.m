@@ -66,8 +66,9 @@ function borders = colljac_border_update (kind, prob, u, borders, kappa, M)
       M = colljac_bordered (kind, prob, u, borders.record, kappa);
     end
     order = size (M, 1);
-    V = M \ [zeros(order - k, k); eye(k)];
-    W = M' \ [zeros(order - l, l); eye(l)];
+    % One factorisation for both: M and M'.
+    [V, factors] = colljac_solve (M, [zeros(order - k, k); eye(k)]);
+    W = colljac_solve (factors, [zeros(order - l, l); eye(l)], 'transpose');
     values = struct2cell (borders.record(1));
     old_columns = zeros (lengths(1), l);
     for q = 1:l
@@ -85,8 +86,8 @@ function borders = colljac_border_update (kind, prob, u, borders, kappa, M)
       Mb = colljac_outer_bordered (colljac_bordered (kind, prob, u, borders.record), ...
                                    borders.outer);
       e = [zeros(prob.G + 1, 1); 1];
-      v = Mb \ e;
-      w = Mb' \ e;
+      [v, factors] = colljac_solve (Mb, e);
+      w = colljac_solve (factors, e, 'transpose');
       borders.outer.row = oriented (v(1:prob.G + 1), borders.outer.row);
       borders.outer.column = oriented (w(1:prob.G + 1), borders.outer.column);
     end
@@ -95,7 +96,7 @@ function borders = colljac_border_update (kind, prob, u, borders, kappa, M)
   if (strcmp (kind, 'torus'))
     M = colljac_bordered (kind, prob, u, borders.record, kappa);
     order = size (M, 1);
-    Z = M \ [zeros(order - 2, 2); eye(2)];
+    Z = colljac_solve (M, [zeros(order - 2, 2); eye(2)]);
     borders.reference = Z(order - 1:order, :);
   end
 end

@@ -7,12 +7,13 @@ function result = colljac_continue (prob, u, options)
 %
 % The first point is u corrected at fixed p. Each step predicts along the
 % unit tangent and corrects by Newton's method with cyclemat's Jacobian and
-% the pseudo-arclength condition (colljac_correct, sparse backslash), the
-% phase relative to the previous cycle (colljac_phase). At every point the
-% Floquet multipliers come from cyclemult (colljac_multipliers), and every
-% test function is evaluated twice: with the bordering vectors made at the
-% previous point, to compare with its value there, and with new vectors
-% made from this point's matrix (colljac_border_update) for the next step.
+% the pseudo-arclength condition (colljac_correct, sparse LU with partial
+% pivoting), the phase relative to the previous cycle (colljac_phase). At
+% every point the Floquet multipliers come from cyclemult
+% (colljac_multipliers), and every test function is evaluated twice: with
+% the bordering vectors made at the previous point, to compare with its
+% value there, and with new vectors made from this point's matrix
+% (colljac_border_update) for the next step.
 %
 % Between two points a bifurcation is detected by sign changes:
 %   fold    the tangent's parameter component (the family turns back);

@@ -13,11 +13,18 @@ function [u, ok, iterations] = colljac_correct (prob, u, tangent, reference, tol
 % through the prediction normal to the tangent. With tangent the unit
 % vector of the free parameter this is a correction at fixed parameter.
 % Each step solves [dF/du; tangent' W] du = -[F; 0] with cyclemat's
-% Jacobian and sparse backslash.
+% Jacobian by sparse LU with partial pivoting, and warns
+% (colljac:backwardError) if the solve's backward error exceeds 1e-10.
 %
 % ok is true when the last step is below tolerance (default 1e-11)
 % relative to the size of u and the residual below 1e-8; iterations is the
 % number of Jacobians taken (at most 12).
+%
+% A constant state with period 0 solves the cycle system too, and so does
+% an equilibrium at any period; neither is a cycle. A correction that
+% ends at one (converged or not) is the error colljac:zeroPeriod (|T| times the
+% Lipschitz constant of f far below the 2 pi every cycle has) or
+% colljac:equilibrium (the states do not move, to rounding).
 %
 % See also: colljac_tangent, colljac_phase, cyclemat
 
@@ -31,15 +38,31 @@ function [u, ok, iterations] = colljac_correct (prob, u, tangent, reference, tol
   for iterations = 1:12
     F = cycle_residual (prob, u, record, offset);
     J = colljac_cycle_jacobian (prob, u, record);
-    du = -([J; row] \ [F; row * (u - predicted)]);
+    du = -colljac_solve ([J; row], [F; row * (u - predicted)]);
     u = u + du;
     if (~all (isfinite (u)))
       return;
     end
     if (norm (du, Inf) < tolerance * max (1, norm (u, Inf)))
       ok = norm (cycle_residual (prob, u, record, offset), Inf) < 1e-8;
-      return;
+      break;
     end
+  end
+  % Also when Newton has not converged: where the period has gone to 0
+  % the Jacobian is singular (the constant states orthogonal to f are its
+  % null space), and the steps wander along those solutions instead.
+  refuse_non_cycle (prob, u);
+end
+
+% The two solutions of the cycle system that are no cycles.
+function refuse_non_cycle (prob, u)
+  [collapsed, why] = colljac_is_zero_period (prob, u);
+  if (collapsed)
+    error ('colljac:zeroPeriod', 'colljac_correct: no cycle: the period went to 0: %s', why);
+  end
+  [still, why] = colljac_is_equilibrium (prob, u);
+  if (still)
+    error ('colljac:equilibrium', 'colljac_correct: no cycle: the state is an equilibrium: %s', why);
   end
 end
 

@@ -11,6 +11,6 @@ function t = colljac_tangent (prob, u, previous, reference)
 
   record = colljac_phase (prob, reference);
   J = colljac_cycle_jacobian (prob, u, record);
-  z = [J; (prob.weights .* previous)'] \ [zeros(prob.G + 1, 1); 1];
+  z = colljac_solve ([J; (prob.weights .* previous)'], [zeros(prob.G + 1, 1); 1]);
   t = z / sqrt (sum (prob.weights .* z .^ 2));
 end

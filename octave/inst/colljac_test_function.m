@@ -62,7 +62,7 @@ function [g, M] = colljac_test_function (kind, prob, u, borders, kappa)
       end
       M = colljac_bordered (kind, prob, u, record, kappa);
       order = size (M, 1);
-      Z = M \ [zeros(order - 2, 2); eye(2)];
+      Z = colljac_solve (M, [zeros(order - 2, 2); eye(2)]);
       Gm = Z(order - 1:order, :);
       if (isfield (borders, 'reference') && ~isempty (borders.reference))
         S0 = borders.reference;
@@ -73,11 +73,11 @@ function [g, M] = colljac_test_function (kind, prob, u, borders, kappa)
     case 'branch'
       M = colljac_bordered (kind, prob, u, record);
       Mb = colljac_outer_bordered (M, borders.outer);
-      z = Mb \ [zeros(size (Mb, 1) - 1, 1); 1];
+      z = colljac_solve (Mb, [zeros(size (Mb, 1) - 1, 1); 1]);
       g = z(end);
     otherwise
       M = colljac_bordered (kind, prob, u, record);
-      z = M \ [zeros(size (M, 1) - 1, 1); 1];
+      z = colljac_solve (M, [zeros(size (M, 1) - 1, 1); 1]);
       g = z(end);
   end
 end
