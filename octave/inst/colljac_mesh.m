@@ -13,6 +13,8 @@ function [record, mesh] = colljac_mesh (n, N, m, varargin)
 % there are P = N*m + 1 mesh points and G = P*n state unknowns; coordinate
 % k of mesh point j (both 0-based) is element j*n + k + 1 of the state
 % vector, that is state = X(:) for an n-by-P array X.
+% The plug-ins count in 32 bits: G above 2^31 - 1 is the error
+% colljac:tooLarge, raised before anything is allocated.
 %
 % The plug-ins read the record by field position: field k (0-based) is the
 % (k+1)-th field of the structure. The fields, by 0-based position:
@@ -82,6 +84,17 @@ function [record, mesh] = colljac_mesh (n, N, m, varargin)
   if (~(isscalar (m) && m >= 1 && m == fix (m)))
     error ('colljac:mesh', 'colljac_mesh: m must be a whole number >= 1');
   end
+  % The plug-ins read every count (n, N, m, P = N*m + 1, G = P*n) as a
+  % 32-bit integer; refused here before anything of that size is made.
+  limit = 2147483647;
+  P = N * m + 1;
+  G = P * n;
+  if (G > limit)
+    error ('colljac:tooLarge', ...
+           ['colljac_mesh: n = %.17g, N = %.17g, m = %.17g give P = N*m + 1 = %.17g mesh points ' ...
+            'and G = P*n = %.17g state unknowns; the plug-ins index at most %d (2^31 - 1)'], ...
+           n, N, m, P, G, limit);
+  end
 
   options = struct ('widths', ones (N, 1) / max (N, 1), 'active_params', 1, ...
                     'stored_period', 1, 'branch_params', 1, 'sparse', []);
@@ -101,8 +114,6 @@ function [record, mesh] = colljac_mesh (n, N, m, varargin)
            numel (widths), N);
   end
 
-  P = N * m + 1;
-  G = P * n;
   R = N * m * n;
 
   [gauss, gauss_weights] = gauss_legendre (m);

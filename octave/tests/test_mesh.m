@@ -73,5 +73,27 @@ function test_mesh ()
                                    err.message);
     end_try_catch
   endfor
+
+  # Sizes past what the plug-ins count (2^31 - 1 state unknowns, mesh
+  # points, intervals) are refused before anything is allocated: n = 3e9
+  # once grew Octave past 24 GB.
+  too_large = {
+    "n = 3e9",             {3e9, 1, 1};
+    "N = 3e9",             {1, 3e9, 1};
+    "m = 3e9",             {1, 1, 3e9};
+    "G = 2*(2^30 + 1)",    {2, 2^30, 1};
+    "P = 2^31",            {1, 2^30, 2};
+    "n*P = 2^31, N = 0",   {2^31, 0, 1}};
+  for k = 1:rows (too_large)
+    checks += 1;
+    try
+      colljac_mesh (too_large{k, 2}{:});
+      failures{end + 1} = sprintf ("%s: accepted", too_large{k, 1});
+    catch err
+      if (! strcmp (err.identifier, "colljac:tooLarge") || isempty (strfind (err.message, "2147483647")))
+        failures{end + 1} = sprintf ("%s: %s (%s)", too_large{k, 1}, err.message, err.identifier);
+      endif
+    end_try_catch
+  endfor
   colljac_test_report (failures, checks);
 endfunction
