@@ -69,9 +69,10 @@ bool before(const Multiplier& a, const Multiplier& b) {
     return compare(a.imaginary, a.scale, b.imaginary, b.scale) > 0;
 }
 
-// Divides `block` by the power of two nearest its largest entry and adds
-// that power to `exponent`: exact, so the block's products round as the
-// unscaled ones would, without leaving the range of a double.
+// Scales `block` by the power of two that brings its largest entry into
+// [1/2, 1), and adds that power to `exponent`: exact, so the block's
+// products round as the unscaled ones would, without leaving the range of
+// a double.
 void normalise(Eigen::Ref<Matrix> block, std::int64_t& exponent) {
     const double largest = block.cwiseAbs().maxCoeff();
     if (!(largest > 0.0) || !std::isfinite(largest)) return;
