@@ -151,15 +151,25 @@ void check_arguments(const std::string& function, int nrhs, mxArray* const prhs[
         wrong("a branch column unlike branch_params truncated");
 }
 
-// Real dense doubles, enough of them; or, for the Jacobians, a real sparse
-// array of exactly n rows and needed / n columns (its rows are in order
-// here: the script makes them so).
+// Real dense doubles, enough of them per point, exactly n × needed / n for
+// a batch; or, for the Jacobians, a real sparse array of exactly n rows and
+// needed / n columns (its rows are in order here: the script makes them so).
 bool acceptable(const std::string& function, const mxArray* result, std::int64_t needed, const mxArray* x) {
     if (result == nullptr || !mxIsDouble(result) || mxIsComplex(result)) return false;
-    if (!mxIsSparse(result)) return static_cast<std::int64_t>(mxGetNumberOfElements(result)) >= needed;
     const auto n = static_cast<std::int64_t>(mxGetM(x));
-    return function != "feval" && n > 0 && static_cast<std::int64_t>(mxGetM(result)) == n &&
-           static_cast<std::int64_t>(mxGetN(result)) * n == needed;
+    const bool n_by_rest = n > 0 && static_cast<std::int64_t>(mxGetM(result)) == n &&
+                           static_cast<std::int64_t>(mxGetN(result)) * n == needed;
+    if (!mxIsSparse(result))
+        return session.batched ? n_by_rest : static_cast<std::int64_t>(mxGetNumberOfElements(result)) >= needed;
+    return function != "feval" && n_by_rest;
+}
+
+// Values laid out as a host lays out a result: n rows, a column per value
+// of each point (n × n × M counts as n × n·M).
+standin::ArrayPtr shaped(const std::vector<double>& values, const mxArray* x) {
+    const std::size_t n = mxGetM(x);
+    if (n == 0 || values.size() % n != 0) return standin::column(values);
+    return standin::matrix(n, values.size() / n, values);
 }
 
 void note_end(const std::string& id) {
@@ -185,11 +195,11 @@ void host_function(const std::string& function, mxArray* plhs[], int nrhs, mxArr
     standin::ArrayPtr result;
     switch (action % 24) {
         case 8:
-            result = standin::column(std::vector<double>(count, std::numeric_limits<double>::quiet_NaN()));
+            result = shaped(std::vector<double>(count, std::numeric_limits<double>::quiet_NaN()), prhs[2]);
             break;
         case 9: {
             for (std::size_t k = 0; k < count; ++k) values[k] = colljac_fuzz::special_value(static_cast<std::uint8_t>(k * 7 + action));
-            result = standin::column(values);
+            result = shaped(values, prhs[2]);
             break;
         }
         case 10:
@@ -197,7 +207,7 @@ void host_function(const std::string& function, mxArray* plhs[], int nrhs, mxArr
             break;
         case 11:
             values.resize(count + 3, std::numeric_limits<double>::quiet_NaN());
-            result = standin::column(values);
+            result = shaped(values, prhs[2]);
             break;
         case 12:
             result = standin::empty();
@@ -239,10 +249,10 @@ void host_function(const std::string& function, mxArray* plhs[], int nrhs, mxArr
             break;
         case 23:
             for (std::size_t k = 0; k < count; ++k) values[k] = k % 2 ? 0.0 : -0.0;
-            result = standin::column(values);
+            result = shaped(values, prhs[2]);
             break;
         default:
-            result = standin::column(values);
+            result = shaped(values, prhs[2]);
             break;
     }
     if (!acceptable(function, result.get(), needed, prhs[2])) note_end(plugin_name + ":badResult");
