@@ -180,6 +180,8 @@ done
 if [ -d "$clone/build-fuzz/fuzz-run" ]; then
   mkdir -p "$out/build-fuzz"
   cp "$clone/build-fuzz/fuzz-run"/*.log "$out/build-fuzz/" 2>/dev/null || true
+  # A finding's inputs, to replay and commit.
+  [ -d "$clone/build-fuzz/fuzz-run/artifacts" ] && cp -r "$clone/build-fuzz/fuzz-run/artifacts" "$out/build-fuzz/"
 fi
 echo "fresh-machine: the command exited with $status; logs in $out"
 exit "$status"

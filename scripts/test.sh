@@ -13,6 +13,7 @@ bash octave/install-deps.sh
 if [ "${COLLJAC_SKIP_HARDENING:-0}" != 1 ]; then
   bash scripts/hardening.sh
 fi
+echo "== the whole suite: configure, build, test (build/)"
 rm -rf build
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCOLLJAC_BUILD_OCTAVE=ON
 cmake --build build -j"$(nproc)"
