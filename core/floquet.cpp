@@ -7,6 +7,55 @@
 #include <cmath>
 #include <limits>
 
+// QZ runs for seconds at a few hundred dimensions with no host call: its
+// two stages poll for a pending interrupt, the reduction to Hessenberg-
+// triangular form at every column (about 3 ms of work at n = 700), the
+// iteration at every step, where it looks for a negligible subdiagonal
+// entry. Both are Eigen's own, operation for operation, with the poll added.
+template <>
+inline void Eigen::RealQZ<Eigen::MatrixXd>::hessenbergTriangular() {
+    const Index dim = m_S.cols();
+    HouseholderQR<MatrixType> qrT(m_T);
+    m_T = qrT.matrixQR();
+    m_T.template triangularView<StrictlyLower>().setZero();
+    m_Q = qrT.householderQ();
+    m_S.applyOnTheLeft(m_Q.adjoint());
+    if (m_computeQZ) m_Z = MatrixType::Identity(dim, dim);
+    for (Index j = 0; j <= dim - 3; j++) {
+        colljac::host::poll_interrupt();
+        for (Index i = dim - 1; i >= j + 2; i--) {
+            JRs G;
+            if (m_S.coeff(i, j) != 0) {  // S(i, j) to zero
+                G.makeGivens(m_S.coeff(i - 1, j), m_S.coeff(i, j), &m_S.coeffRef(i - 1, j));
+                m_S.coeffRef(i, j) = Scalar(0.0);
+                m_S.rightCols(dim - j - 1).applyOnTheLeft(i - 1, i, G.adjoint());
+                m_T.rightCols(dim - i + 1).applyOnTheLeft(i - 1, i, G.adjoint());
+                if (m_computeQZ) m_Q.applyOnTheRight(i - 1, i, G);
+            }
+            if (m_T.coeff(i, i - 1) != Scalar(0)) {  // T(i, i - 1) to zero
+                G.makeGivens(m_T.coeff(i, i), m_T.coeff(i, i - 1), &m_T.coeffRef(i, i));
+                m_T.coeffRef(i, i - 1) = Scalar(0.0);
+                m_S.applyOnTheRight(i, i - 1, G);
+                m_T.topRows(i).applyOnTheRight(i, i - 1, G);
+                if (m_computeQZ) m_Z.applyOnTheLeft(i, i - 1, G.adjoint());
+            }
+        }
+    }
+}
+
+template <>
+inline Eigen::Index Eigen::RealQZ<Eigen::MatrixXd>::findSmallSubdiagEntry(Index iu) {
+    colljac::host::poll_interrupt();
+    Index res = iu;
+    while (res > 0) {
+        Scalar s = std::abs(m_S.coeff(res - 1, res - 1)) + std::abs(m_S.coeff(res, res));
+        if (s == Scalar(0.0)) s = m_normOfS;
+        if (std::abs(m_S.coeff(res, res - 1)) < NumTraits<Scalar>::epsilon() * s) break;
+        res--;
+    }
+    return res;
+}
+
 namespace colljac {
 
 namespace {
@@ -28,6 +77,7 @@ using ConstView = Eigen::Map<const Matrix>;
 using View = Eigen::Map<Matrix>;
 
 constexpr double log10_2 = 0.30102999566398119521;
+
 
 // |re + i·im| without overflow for large parts (hypot would tie the file
 // to a recent C library's symbol version).
@@ -116,6 +166,7 @@ void refine(const CondensedCycle& cycle, Multiplier* sorted, const Eigen::Matrix
 
     host::Scratch<double> transfers(checked_multiply(N, checked_multiply(n, n)));
     for (std::int64_t i = 0; i < N; ++i) {
+        host::poll_interrupt();
         View transfer(transfers.data() + i * n * n, n, n);
         transfer = ConstView(cycle.last(i), n, n).partialPivLu().solve(-ConstView(cycle.first(i), n, n));
         if (!transfer.allFinite()) return;
@@ -149,6 +200,7 @@ void refine(const CondensedCycle& cycle, Multiplier* sorted, const Eigen::Matrix
         blocks.setIdentity();
         for (std::int64_t k = 0; k < n; ++k) exponents[k] = 0;
         for (std::int64_t i = 0; i < N; ++i) {
+            host::poll_interrupt();
             image.noalias() = ConstView(transfers.data() + i * n * n, n, n) * Q;
             const Eigen::HouseholderQR<Matrix> step(image);
             Q = step.householderQ();
@@ -257,6 +309,7 @@ void CondensedCycle::condense(std::int64_t i, const double* jacobians, double pe
     const std::int64_t n = n_;
     const std::int64_t m = mesh_.m;
     const std::int64_t rows = m * n;
+    host::poll_interrupt();  // batched, many intervals are condensed between host calls
     const double h = mesh_.widths[i];
     const double* D = mesh_.basis_derivatives;
     double* B = block_.data();
@@ -307,6 +360,7 @@ void CondensedCycle::multipliers(double* real, double* imaginary, double* decade
     Matrix shared(2 * n, n);
     Matrix outer(2 * n, 2 * n);
     for (std::int64_t i = 1; i < N; ++i) {
+        host::poll_interrupt();
         shared << E, ConstView(first(i), n, n);
         const Eigen::HouseholderQR<Matrix> elimination(shared);
         outer.setZero();
@@ -359,6 +413,7 @@ void CondensedCycle::monodromy(double* out) const {
     M.setIdentity();
     Matrix transfer(n, n);
     for (std::int64_t i = 0; i < mesh_.N; ++i) {
+        host::poll_interrupt();
         // v(last) = −C1⁻¹·C0·v(first)
         transfer = ConstView(last(i), n, n).partialPivLu().solve(-ConstView(first(i), n, n));
         M = transfer * M;

@@ -138,6 +138,18 @@ void call_named(RawArray** result, int count, RawArray** arguments, const char* 
 void host_warning(const char* identifier, const char* message) {
     host_operation([&] { mexWarnMsgIdAndTxt(identifier, "%s", message); });
 }
+#if defined(COLLJAC_HOST_OCTAVE) || defined(COLLJAC_POLL_OCTAVE_SIGNALS)
+// Octave's own poll (octave_quit): its interrupt unwinds from inside the host.
+void handle_pending_signal() {
+    if (!octave_signal_caught) return;
+    host_operation([] {
+        octave_signal_caught = 0;
+        octave_handle_signal();
+    });
+}
+#else
+void handle_pending_signal() {}
+#endif
 
 #undef COLLJAC_THROUGH_HOST
 #undef COLLJAC_FIELD_BY_NUMBER
@@ -157,6 +169,7 @@ void host_warning(const char* identifier, const char* message) {
 #pragma GCC poison mxCreateDoubleMatrix_730 mexCallMATLABWithObject mxSetPr mxSetIr mxSetNzmax
 #pragma GCC poison mxGetFieldNameByNumber mxIsLogical mxGetData
 #pragma GCC poison mxGetPi mexWarnMsgIdAndTxt mxGetNzmax mxGetNzmax_730
+#pragma GCC poison octave_handle_signal
 
 bool begin_call() noexcept {
     const bool outer = inside_host;
@@ -175,6 +188,8 @@ void release(RawArray* array, void* block) noexcept {
 void raise_error(const char* identifier, const char* message) { raise_host_error(identifier, message); }
 
 void warn(const char* identifier, const char* message) { host_warning(identifier, message); }
+
+void poll_interrupt() { handle_pending_signal(); }
 
 std::int64_t max_index() {
     using Limits = std::numeric_limits<Index>;

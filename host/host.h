@@ -59,6 +59,12 @@ void end_call(bool outer) noexcept;
 void release(RawArray* array, void* block) noexcept;
 // Raises the host error `identifier` with `message`; does not return.
 [[noreturn]] void raise_error(const char* identifier, const char* message);
+// Lets the host raise a pending interrupt (Ctrl+C) inside a computation that
+// makes no host call, as it would at the next one; cheap: a flag is read.
+// Octave raises its own interrupt here. MATLAB documents no C call that polls
+// for Ctrl+C, so in its flavour this does nothing and the interrupt waits
+// for the next host call, or the end of the call.
+void poll_interrupt();
 // Issues the host warning `identifier` with `message`. The host may make it
 // an error, raised inside the call like any other host error.
 void warn(const char* identifier, const char* message);

@@ -6,6 +6,7 @@
 // Only host/ and the stand-in host include it.
 #pragma once
 
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 
@@ -60,6 +61,14 @@ void mxDestroyArray(mxArray* array);
 [[noreturn]] void mexErrMsgIdAndTxt(const char* identifier, const char* format, ...);
 // Warnings: returns, unless the host makes this warning an error.
 void mexWarnMsgIdAndTxt(const char* identifier, const char* format, ...);
+
+#if defined(COLLJAC_HOST_OCTAVE) || defined(COLLJAC_POLL_OCTAVE_SIGNALS)
+// Octave's pending-signal state (its quit.h, C linkage): the signal handler
+// sets the flag; octave_handle_signal raises Octave's interrupt when Ctrl+C
+// is among the signals caught, and returns otherwise.
+extern volatile sig_atomic_t octave_signal_caught;
+void octave_handle_signal(void);
+#endif
 
 #if defined(COLLJAC_HOST_OCTAVE)
 mxArray* mxGetFieldByNumber(const mxArray* structure, mwIndex element, int field);

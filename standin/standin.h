@@ -147,6 +147,16 @@ std::size_t allocation_count();
 // switches it off.
 void interrupt_at_host_call(std::size_t k);
 
+// Ctrl+C during a computation that makes no host call, as Octave sees it:
+// the plug-in polls the pending-signal state (octave_signal_caught, then
+// octave_handle_signal, as octave_quit does), and the k-th (1-based) poll
+// counted from now raises standin:interrupt there. While armed every poll
+// is counted (the flag stays set); 0 switches it off, and the flag with it.
+void interrupt_at_poll(std::size_t k);
+// Polls counted since the last interrupt_at_poll call (the interrupted one
+// included).
+std::size_t poll_count();
+
 // Whether mexWarnMsgIdAndTxt raises its warning as a host error, as the host
 // does for a warning made an error by its identifier (off at start).
 void warnings_as_errors(bool on);

@@ -43,6 +43,14 @@ fi
 
 load_floor_faults "$file" || status=1
 
+# Octave's own symbols (its pending-signal state, which the Octave build
+# polls) are in no other host: a file that imports one does not load there.
+octave_imports=$(readelf --dyn-syms -W "$file" | awk '$1 ~ /^[0-9]+:$/ && $7 == "UND" && $8 ~ /^octave_/ { print $8 }')
+if [ -n "$octave_imports" ]; then
+  echo "the file imports Octave's symbols:" $octave_imports
+  status=1
+fi
+
 if readelf -d -W "$file" | grep -Eq '\((RPATH|RUNPATH)\)'; then
   echo "the file carries an RPATH or RUNPATH:"
   readelf -d -W "$file" | grep -E '\((RPATH|RUNPATH)\)'

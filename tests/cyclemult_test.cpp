@@ -957,6 +957,84 @@ TEST(CyclemultHost, AllocationFailureAtEveryAllocation) {
     EXPECT_EQ(again.multipliers, expected) << "the same bits after the failures";
 }
 
+// Ctrl+C while the multipliers are computed, with no host call left: the
+// build that polls Octave's pending-signal state ends the call with the
+// host's interrupt at every poll (each interval condensed or eliminated,
+// each QZ iteration, each interval of every sweep and of the monodromy
+// product), per point and batched, in both orders: nothing freed that the
+// host reclaims, nothing left, no host call after it, the same bits after;
+// polling changes no bit.
+// The shipped file, whose poll does nothing, finishes the call.
+TEST(CyclemultHost, InterruptPendingDuringTheComputationAtEveryPoll) {
+    REQUIRE_CYCLEMULT();
+    const standin::Plugin polling(COLLJAC_CYCLEMULT_POLLING);
+    const Problem p = make_problem({4, 5, 3, 1, 4}, 3);
+    HostModel model(nonlinear_system());
+    for (bool batched : {false, true}) {
+        SCOPED_TRACE(batched ? "batched" : "per point");
+        Overrides o;
+        if (batched) {
+            o.input_count = 10;
+            o.inputs[9] = [] {
+                standin::ArrayPtr options = standin::named_structure({"batch", "batch_bytes"});
+                standin::set_field(options.get(), 0, standin::logical_scalar(true));
+                standin::set_field(options.get(), 1, standin::scalar(500.0));
+                return options;
+            };
+        }
+        const Call call(p, inputs_of, o);
+        const std::vector<const mxArray*> inputs = call.inputs();
+        Multipliers expected;
+        std::size_t polls = 0, host_calls = 0;
+        {
+            HostFunctions functions(model);
+            standin::interrupt_at_poll(std::numeric_limits<std::size_t>::max());
+            const standin::CallResult shipped = cyclemult().call(inputs, 2);
+            EXPECT_EQ(standin::poll_count(), 0u) << "the shipped file polled";
+            host_calls = functions.calls().size();
+            const standin::CallResult r = polling.call(inputs, 2);
+            polls = standin::poll_count();
+            standin::interrupt_at_poll(0);
+            ASSERT_TRUE(shipped.ok && r.ok) << shipped.error_id << " " << r.error_id;
+            ASSERT_EQ(functions.calls().size(), 2 * host_calls);
+            expected = run_cyclemult(call, 1).multipliers;
+            ASSERT_TRUE(standin::same_array(shipped.outputs[0].get(), r.outputs[0].get())) << "the poll changed a bit";
+            ASSERT_TRUE(standin::same_array(shipped.outputs[1].get(), r.outputs[1].get()));
+        }
+        // Condensing, eliminating, the transfers, one sweep, the product: 5·N
+        // polls at least, and QZ's iterations.
+        ASSERT_GT(polls, static_cast<std::size_t>(5 * p.N));
+        for (standin::ErrorOrder order : {standin::ErrorOrder::matlab, standin::ErrorOrder::octave}) {
+            standin::set_error_order(order);
+            for (std::size_t k = 1; k <= polls; ++k) {
+                SCOPED_TRACE("interrupted poll " + std::to_string(k));
+                HostFunctions functions(model);
+                const std::size_t faults = standin::fault_count();
+                const std::size_t arrays = standin::live_arrays(), blocks = standin::live_blocks();
+                standin::interrupt_at_poll(k);
+                standin::CallResult r = polling.call(inputs, 2);
+                standin::interrupt_at_poll(0);
+                EXPECT_FALSE(r.ok);
+                EXPECT_EQ(r.error_id, "standin:interrupt") << r.error_message;
+                // Batched, intervals are condensed between host calls; the
+                // last polls come after the last one.
+                EXPECT_LE(functions.calls().size(), host_calls);
+                if (k == polls) {
+                    EXPECT_EQ(functions.calls().size(), host_calls);
+                }
+                EXPECT_EQ(standin::fault_count(), faults) << "freed what the host reclaims";
+                r.outputs.clear();
+                EXPECT_EQ(standin::live_arrays(), arrays);
+                EXPECT_EQ(standin::live_blocks(), blocks);
+                if (HasFailure()) break;
+            }
+        }
+        standin::set_error_order(standin::ErrorOrder::matlab);
+        HostFunctions functions(model);
+        EXPECT_EQ(run_cyclemult(call, 1).multipliers, expected) << "the same bits after the interrupts";
+    }
+}
+
 // A host result with too few values is refused; one that is real sparse
 // n × n is read as the dense one, to the same bits.
 TEST(CyclemultHost, ShortResultIsRefusedAndSparseOneIsRead) {

@@ -18,6 +18,8 @@ struct Functions {
     std::map<std::string, std::size_t> calls;
     std::size_t interrupt_at = 0;  // 1-based, counted from arming; 0: off
     std::size_t counted = 0;
+    std::size_t interrupt_at_poll = 0;  // 1-based, counted from arming; 0: off
+    std::size_t polls = 0;
     std::vector<HostWarning> warnings;
     bool warnings_raise = false;
 };
@@ -66,6 +68,14 @@ void interrupt_at_host_call(std::size_t k) {
     functions().counted = 0;
 }
 
+void interrupt_at_poll(std::size_t k) {
+    functions().interrupt_at_poll = k;
+    functions().polls = 0;
+    octave_signal_caught = k != 0;
+}
+
+std::size_t poll_count() { return functions().polls; }
+
 void warnings_as_errors(bool on) { functions().warnings_raise = on; }
 
 namespace detail {
@@ -86,6 +96,18 @@ std::vector<HostWarning> take_warnings(std::size_t first) {
 }  // namespace standin
 
 extern "C" {
+
+volatile sig_atomic_t octave_signal_caught = 0;
+
+void octave_handle_signal(void) {
+    auto& table = standin::functions();
+    if (table.interrupt_at_poll == 0) return;
+    if (++table.polls == table.interrupt_at_poll) {
+        table.interrupt_at_poll = 0;
+        standin::detail::raise("standin:interrupt", "Operation terminated by user during a computation.");
+    }
+    octave_signal_caught = 1;
+}
 
 void mexErrMsgIdAndTxt(const char* identifier, const char* format, ...) {
     va_list arguments;
