@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 // QZ runs for seconds at a few hundred dimensions with no host call: its
@@ -78,6 +79,18 @@ using View = Eigen::Map<Matrix>;
 
 constexpr double log10_2 = 0.30102999566398119521;
 
+// Scratch of `count` doubles for `what`: a block the host cannot provide is
+// outOfMemory naming the cycle's sizes beside the bytes.
+host::Scratch<double> cycle_scratch(std::int64_t count, const Mesh& mesh, const char* what) {
+    try {
+        return host::Scratch<double>(count);
+    } catch (const Error& error) {
+        if (std::strcmp(error.reason, "outOfMemory") != 0) throw;
+        fail("outOfMemory", "%s of a cycle of dimension %lld on %lld intervals of %lld points: %s", what,
+             static_cast<long long>(mesh.n), static_cast<long long>(mesh.N), static_cast<long long>(mesh.m),
+             error.message);
+    }
+}
 
 // |re + i·im| without overflow for large parts (hypot would tie the file
 // to a recent C library's symbol version).
@@ -164,7 +177,8 @@ void refine(const CondensedCycle& cycle, Multiplier* sorted, const Eigen::Matrix
     for (std::int64_t k = 0; k < n; ++k)
         if (sorted[k].nan) return;
 
-    host::Scratch<double> transfers(checked_multiply(N, checked_multiply(n, n)));
+    host::Scratch<double> transfers =
+        cycle_scratch(checked_multiply(N, checked_multiply(n, n)), cycle.mesh(), "the transfer matrices");
     for (std::int64_t i = 0; i < N; ++i) {
         host::poll_interrupt();
         View transfer(transfers.data() + i * n * n, n, n);
@@ -302,8 +316,10 @@ void refine(const CondensedCycle& cycle, Multiplier* sorted, const Eigen::Matrix
 CondensedCycle::CondensedCycle(const Mesh& mesh)
     : mesh_(mesh),
       n_(mesh.n),
-      block_(mesh.N > 0 ? checked_multiply(mesh.rows_per_interval(), mesh.columns_per_interval()) : 0),
-      pairs_(checked_multiply(mesh.N, checked_multiply(2 * mesh.n, mesh.n))) {}
+      block_(cycle_scratch(mesh.N > 0 ? checked_multiply(mesh.rows_per_interval(), mesh.columns_per_interval()) : 0,
+                           mesh, "an interval's block")),
+      pairs_(cycle_scratch(checked_multiply(mesh.N, checked_multiply(2 * mesh.n, mesh.n)), mesh,
+                           "the condensed pairs")) {}
 
 void CondensedCycle::condense(std::int64_t i, const double* jacobians, double period) {
     const std::int64_t n = n_;

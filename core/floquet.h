@@ -58,6 +58,7 @@ public:
     const double* last(std::int64_t i) const { return first(i) + n_ * n_; }
     std::int64_t intervals() const { return mesh_.N; }
     std::int64_t dim() const { return n_; }
+    const Mesh& mesh() const { return mesh_; }
 
 private:
 

@@ -336,6 +336,17 @@ SparseOutput::SparseOutput(std::int64_t rows, std::int64_t columns, std::int64_t
 void* allocate_zeroed(std::size_t count, std::size_t element_size) {
     if (element_size != 0 && count > std::numeric_limits<std::size_t>::max() / element_size / 2)
         fail("tooLarge", "scratch of %zu elements is beyond this machine's address space", count);
+#if defined(COLLJAC_HOST_OCTAVE)
+    // Octave's mxCalloc raises its own error, without an identifier, when
+    // the C library refuses a block: a trial allocation first, as for the
+    // output's storage.
+    if (count != 0 && element_size != 0) {
+        std::unique_ptr<void, void (*)(void*)> trial(std::malloc(count * element_size), std::free);
+        if (!trial)
+            fail("outOfMemory", "the host could not allocate %zu bytes of scratch (%zu elements of %zu bytes)",
+                 count * element_size, count, element_size);
+    }
+#endif
     void* block = calloc_block(count, element_size);
     if (!block && count != 0) fail("outOfMemory", "the host could not allocate %zu bytes of scratch", count * element_size);
     return block;

@@ -31,7 +31,47 @@ function colljac_test_out_of_memory ()
   if (! isequal (cyclemat (small{:}), expected))
     failures{end + 1} = "the small call after the failures differs";
   endif
-  colljac_test_report (failures, 6);
+  failures = [failures, cyclemult_scratch()];
+  colljac_test_report (failures, 9);
+endfunction
+
+## cyclemult's scratch past the limit: the condensed pairs of 30000
+## intervals of dimension 60 (1.7 GB) are cyclemult:outOfMemory naming the
+## bytes, not Octave's own error from mxCalloc (no identifier), three times
+## with the address space flat; a small call afterwards is right.
+function failures = cyclemult_scratch ()
+  failures = {};
+  small = cycle_inputs (2, 3);
+  expected = cyclemult (small{:});
+  big = cycle_inputs (60, 30000);
+  before = vm_kib ("VmSize");
+  for k = 1:3
+    try
+      cyclemult (big{:});
+      failures{end + 1} = "the cyclemult call that cannot fit returned";
+    catch err
+      if (! strcmp (err.identifier, "cyclemult:outOfMemory") || isempty (strfind (err.message, "bytes")))
+        failures{end + 1} = sprintf ("cyclemult call %d: '%s' (%s)", k, err.identifier, err.message);
+      endif
+    end_try_catch
+  endfor
+  after = vm_kib ("VmSize");
+  printf ("cyclemult: VmSize before %d KiB, after the failing calls %d KiB\n", before, after);
+  if (after - before > 131072)
+    failures{end + 1} = sprintf ("cyclemult: the address space grew by %d KiB", after - before);
+  endif
+  if (! isequal (cyclemult (small{:}), expected))
+    failures{end + 1} = "the small cyclemult call after the failures differs";
+  endif
+endfunction
+
+function inputs = cycle_inputs (n, N)
+  A = -eye (n);
+  [rec, mesh] = colljac_mesh (n, N, 2);
+  rec.basis_derivatives = full (rec.basis_derivatives);
+  params = [0.3; 0.8; -0.45];
+  inputs = {@(t, x, varargin) A * x, zeros(mesh.G, 1), params, 1, [], [], rec, ...
+            num2cell(params), @(t, x, varargin) A};
 endfunction
 
 function kib = vm_kib (key)
