@@ -35,11 +35,18 @@ function J = cjac (system_ref, jacobian_ref, x, param_list, active)
 %
 % See also: cjacp, cjacbr, colljac_pointwise, colljac_check
 
+  if (nargin < 4)
+    colljac_require ('cjac', 'nargin', nargin, '', 'range', [4, 5]);
+  end
   if (isempty (jacobian_ref))
     if (~iscell (param_list))
       param_list = num2cell (param_list);
     end
-    J = colljac_fd ('cjac', system_ref, x, param_list, []);
+    try
+      J = colljac_fd ('cjac', system_ref, x, param_list, []);
+    catch err
+      colljac_host_arguments ('cjac', err, system_ref, 'jacobian_ref', jacobian_ref, x, param_list);
+    end
     return;
   end
   [n, M] = size (x);
@@ -47,12 +54,17 @@ function J = cjac (system_ref, jacobian_ref, x, param_list, active)
     J = feval (jacobian_ref, 0, x, param_list{:});
   catch err
     % A numeric param_list fails in param_list{:}, before the handle runs;
-    % any other error is the handle's own and goes on as it is.
+    % a bad argument is named; any other error is the handle's own and
+    % goes on as it is. The checks cost nothing on calls that work.
     if (iscell (param_list))
-      rethrow (err);
+      colljac_host_arguments ('cjac', err, system_ref, 'jacobian_ref', jacobian_ref, x, param_list);
     end
     param_list = num2cell (param_list);
-    J = feval (jacobian_ref, 0, x, param_list{:});
+    try
+      J = feval (jacobian_ref, 0, x, param_list{:});
+    catch err
+      colljac_host_arguments ('cjac', err, system_ref, 'jacobian_ref', jacobian_ref, x, param_list);
+    end
   end
   % The common case costs two size queries; the others go the long way.
   [r, c] = size (J);

@@ -12,5 +12,8 @@ function Jb = cjacbr (system_ref, param_jacobian_ref, x, param_list, active, bra
 %
 % See also: cjacp, cjac, colljac_pointwise
 
+  if (nargin < 6)
+    colljac_require ('cjacbr', 'nargin', nargin, '', 'range', [6, 6]);
+  end
   Jb = colljac_picked_columns ('cjacbr', system_ref, param_jacobian_ref, x, param_list, branch);
 end

@@ -19,5 +19,8 @@ function Jp = cjacp (system_ref, param_jacobian_ref, x, param_list, active)
 %
 % See also: cjac, cjacbr, colljac_pointwise
 
+  if (nargin < 5)
+    colljac_require ('cjacp', 'nargin', nargin, '', 'range', [5, 5]);
+  end
   Jp = colljac_picked_columns ('cjacp', system_ref, param_jacobian_ref, x, param_list, active);
 end

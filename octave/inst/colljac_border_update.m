@@ -35,6 +35,24 @@ function borders = colljac_border_update (kind, prob, u, borders, kappa, M)
 %
 % See also: colljac_test_function, colljac_borders, colljac_continue
 
+  colljac_require ('colljac_border_update', 'nargin', nargin, '', 'range', [4, 6]);
+  colljac_require ('colljac_border_update', 'kind', kind, 'text', 'oneof', ...
+                   {'fold', 'flip', 'torus', 'branch', 'branch_full'});
+  colljac_require ('colljac_border_update', 'prob', prob, 'problem');
+  colljac_require ('colljac_border_update', 'u', u, 'real vector finite', 'numel', prob.G + 2);
+  if (~isempty (borders))
+    colljac_require ('colljac_border_update', 'borders', borders, 'struct', 'holds', ...
+                     {@(b) isfield (b, 'record') && isstruct (b.record) ...
+                           && (~strcmp (kind, 'branch') || isfield (b, 'outer')), ...
+                      'with the field record (and outer for ''branch''), from colljac_border_update'});
+  end
+  if (nargin >= 5)
+    colljac_require ('colljac_border_update', 'kappa', kappa, 'real scalar finite empty');
+  end
+  if (nargin >= 6)
+    colljac_require ('colljac_border_update', 'M', M, 'real empty', 'holds', ...
+                     {@(A) size (A, 1) == size (A, 2), 'square (the bordered matrix at u)'});
+  end
   if (nargin < 5)
     kappa = [];
   end

@@ -26,6 +26,19 @@ function M = colljac_bordered (kind, prob, u, record, kappa)
 %
 % See also: colljac_test_function, colljac_borders, colljac_border_update
 
+  colljac_require ('colljac_bordered', 'nargin', nargin, '', 'range', [4, 5]);
+  colljac_require ('colljac_bordered', 'kind', kind, 'text', 'oneof', ...
+                   {'fold', 'flip', 'torus', 'branch', 'branch_full'});
+  colljac_require ('colljac_bordered', 'prob', prob, 'problem');
+  colljac_require ('colljac_bordered', 'u', u, 'real vector finite', 'numel', prob.G + 2);
+  colljac_require ('colljac_bordered', 'record', record, 'struct');
+  if (strcmp (kind, 'torus'))
+    if (nargin < 5)
+      kappa = [];
+    end
+    % NaN where the cycle has no complex pair of multipliers.
+    colljac_require ('colljac_bordered', 'kappa', kappa, 'real scalar finite');
+  end
   d = colljac_record (record);
   [positions, lengths, plugin] = colljac_border_fields (kind, d);
   values = struct2cell (record(1));
@@ -41,10 +54,6 @@ function M = colljac_bordered (kind, prob, u, record, kappa)
   [x, T, params, plist] = colljac_point (prob, u);
   switch kind
     case 'torus'
-      if (~(isscalar (kappa) && isfinite (kappa)))
-        error ('colljac:border', ['torusmat: the torus coefficient kappa must be a ' ...
-                                  'finite number (the cycle has no complex pair of multipliers?)']);
-      end
       M = torusmat (prob.f, x, params, T, kappa, [], [], record, plist, prob.jac);
     case 'branch_full'
       % The phase row of dF/du, relative to the cycle itself.

@@ -28,6 +28,12 @@ function record = colljac_borders (kind, record, columns_in, rows_in)
 %
 % See also: colljac_border_update, colljac_test_function, colljac_mesh
 
+  colljac_require ('colljac_borders', 'nargin', nargin, '', 'range', [4, 4]);
+  colljac_require ('colljac_borders', 'kind', kind, 'text', 'oneof', ...
+                   {'fold', 'flip', 'torus', 'branch', 'branch_full'});
+  colljac_require ('colljac_borders', 'record', record, 'struct');
+  colljac_require ('colljac_borders', 'column', columns_in, 'real');
+  colljac_require ('colljac_borders', 'row', rows_in, 'real');
   d = colljac_record (record);
   [positions, lengths] = colljac_border_fields (kind, d);
   % One vector may come as a row.

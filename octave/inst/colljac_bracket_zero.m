@@ -11,6 +11,15 @@ function [s, g, u, evaluations] = colljac_bracket_zero (trial, s_lo, g_lo, s_hi,
 %
 % See also: colljac_locate
 
+  colljac_require ('colljac_bracket_zero', 'nargin', nargin, '', 'range', [7, 7]);
+  colljac_require ('colljac_bracket_zero', 'trial', trial, 'handle');
+  colljac_require ('colljac_bracket_zero', 's_lo', s_lo, 'real scalar finite');
+  colljac_require ('colljac_bracket_zero', 'g_lo', g_lo, 'real scalar finite');
+  colljac_require ('colljac_bracket_zero', 's_hi', s_hi, 'real scalar finite');
+  colljac_require ('colljac_bracket_zero', 'g_hi', g_hi, 'real scalar finite', ...
+                   'holds', {@(g) sign (g) * sign (g_lo) < 0, 'of the other sign than g_lo'});
+  colljac_require ('colljac_bracket_zero', 'tolerance', tolerance, 'real scalar nonnegative');
+  colljac_require ('colljac_bracket_zero', 'most', most, 'real scalar finite integer positive');
   side = 0;
   s = s_hi;
   g = g_hi;

@@ -65,10 +65,14 @@ function report = colljac_check (varargin)
   end
   for k = 1:2:numel (rest)
     if (~(ischar (rest{k}) && isfield (options, rest{k})))
-      error ('colljac:check', 'colljac_check: unknown option ''%s''', num2str (rest{k}));
+      error ('colljac:check', 'colljac_check: unknown option ''%s''; the options are %s', ...
+             num2str (rest{k}), strjoin (fieldnames (options)', ', '));
     end
     options.(rest{k}) = rest{k + 1};
   end
+  colljac_require ('colljac_check', 'plugin', options.plugin, 'text');
+  colljac_require ('colljac_check', 'tolerance', options.tolerance, 'real scalar nonnegative');
+  colljac_require ('colljac_check', 'quiet', options.quiet, 'logical');
   bordered = {'foldmat', 'flipmat', 'torusmat', 'branchmat', 'branchmat_full'};
   if (any (strcmp (options.plugin, bordered)))
     [report, names, errors, analytic, D] = colljac_check_bordered (options.plugin, inputs);
@@ -108,7 +112,7 @@ function report = colljac_check (varargin)
   % The finite-difference Jacobian, column by column in the plug-in's order:
   % state unknowns, then the period (if free), then the active parameters.
   residual = @(xs, Ts, ps, intervals) ...
-               colljac_residual (system_ref, xs, ps, Ts, record, intervals);
+               colljac_residual_values (system_ref, xs, ps, Ts, d, intervals);
   columns_total = d.G + has_period + d.a;
   D = zeros (d.G + 1, columns_total);
   scale = eps ^ (1 / 3);

@@ -60,12 +60,29 @@ function result = colljac_continue (prob, u, options)
                      'steps', 200, 'range', [-Inf, Inf], ...
                      'detect', {{'fold', 'flip', 'torus', 'branch'}}, ...
                      'events', Inf, 'beyond', 3, 'verbose', false);
+  me = 'colljac_continue';
+  colljac_require (me, 'nargin', nargin, '', 'range', [2, 3]);
+  colljac_require (me, 'prob', prob, 'problem');
+  colljac_require (me, 'u', u, 'real vector finite', 'numel', prob.G + 2);
   names = fieldnames (defaults);
+  colljac_require (me, 'options', options, 'struct', 'fields', names);
   for k = 1:numel (names)
     if (~isfield (options, names{k}))
       options.(names{k}) = defaults.(names{k});
     end
   end
+  colljac_require (me, 'direction', options.direction, 'real scalar finite nonzero');
+  colljac_require (me, 'step', options.step, 'real scalar finite positive');
+  colljac_require (me, 'max_step', options.max_step, 'real scalar finite positive');
+  colljac_require (me, 'min_step', options.min_step, 'real scalar finite positive', 'holds', ...
+                   {@(v) v <= options.max_step, 'at most max_step'});
+  colljac_require (me, 'steps', options.steps, 'real scalar finite integer nonnegative');
+  colljac_require (me, 'range', options.range, 'real', 'numel', 2, 'holds', ...
+                   {@(r) r(1) <= r(2), '[p_min, p_max] with p_min <= p_max'});
+  colljac_require (me, 'detect', options.detect, 'cell', 'oneof', defaults.detect);
+  colljac_require (me, 'events', options.events, 'real scalar integer nonnegative');
+  colljac_require (me, 'beyond', options.beyond, 'real scalar finite integer nonnegative');
+  colljac_require (me, 'verbose', options.verbose, 'logical');
   G = prob.G;
   monitored = options.detect;
   if (any (strcmp (monitored, 'branch')))

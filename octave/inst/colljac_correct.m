@@ -28,9 +28,16 @@ function [u, ok, iterations] = colljac_correct (prob, u, tangent, reference, tol
 %
 % See also: colljac_tangent, colljac_phase, cyclemat
 
+  colljac_require ('colljac_correct', 'nargin', nargin, '', 'range', [4, 5]);
+  colljac_require ('colljac_correct', 'prob', prob, 'problem');
+  colljac_require ('colljac_correct', 'u', u, 'real vector finite', 'numel', prob.G + 2);
+  colljac_require ('colljac_correct', 'tangent', tangent, 'real vector finite', 'numel', prob.G + 2, ...
+                   'holds', {@(v) any (v), 'not all zero'});
+  colljac_require ('colljac_correct', 'reference', reference, 'real vector finite', 'numel', prob.G + 2);
   if (nargin < 5)
     tolerance = 1e-11;
   end
+  colljac_require ('colljac_correct', 'tolerance', tolerance, 'real scalar finite positive');
   [record, offset] = colljac_phase (prob, reference);
   predicted = u;
   row = (prob.weights .* tangent)';

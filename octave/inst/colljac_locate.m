@@ -15,6 +15,15 @@ function [u, s, g, evaluations] = colljac_locate (prob, u0, t0, step, test, g0, 
 %
 % See also: colljac_continue, colljac_test_function
 
+  colljac_require ('colljac_locate', 'nargin', nargin, '', 'range', [7, 7]);
+  colljac_require ('colljac_locate', 'prob', prob, 'problem');
+  colljac_require ('colljac_locate', 'u0', u0, 'real vector finite', 'numel', prob.G + 2);
+  colljac_require ('colljac_locate', 't0', t0, 'real vector finite', 'numel', prob.G + 2, ...
+                   'holds', {@(v) any (v), 'not all zero'});
+  colljac_require ('colljac_locate', 'step', step, 'real scalar finite nonzero');
+  colljac_require ('colljac_locate', 'test', test, 'handle');
+  colljac_require ('colljac_locate', 'g0', g0, 'real scalar finite');
+  colljac_require ('colljac_locate', 'g1', g1, 'real scalar finite');
   if (~(sign (g0) * sign (g1) < 0))
     error ('colljac:locate', 'colljac_locate: the test function does not change sign (%g, %g)', ...
            g0, g1);

@@ -104,15 +104,28 @@ function [record, mesh] = colljac_mesh (n, N, m, varargin)
   for k = 1:2:numel (varargin)
     name = varargin{k};
     if (~(ischar (name) && isfield (options, name)))
-      error ('colljac:mesh', 'colljac_mesh: unknown option ''%s''', num2str (name));
+      error ('colljac:mesh', 'colljac_mesh: unknown option ''%s''; the options are %s', ...
+             num2str (name), strjoin (fieldnames (options)', ', '));
     end
     options.(name) = varargin{k + 1};
   end
-  widths = options.widths(:);
+  me = 'colljac_mesh';
+  colljac_require (me, 'widths', options.widths, 'real empty');
+  widths = double (options.widths(:));
   if (numel (widths) ~= N)
     error ('colljac:mesh', 'colljac_mesh: %d widths given for %d intervals', ...
            numel (widths), N);
   end
+  % The mesh is the unit interval of normalised time: the widths must fill
+  % it, to rounding.
+  colljac_require (me, 'widths', widths, 'real finite positive empty', 'holds', ...
+                   {@(w) abs (sum (w) - 1) <= 1e-12 * N, ...
+                    sprintf('summing to 1 (they sum to %.17g)', sum (widths))});
+  colljac_require (me, 'active_params', options.active_params, ...
+                   'real finite integer positive empty');
+  % An infinite period is the plug-ins' to take.
+  colljac_require (me, 'stored_period', options.stored_period, 'real scalar');
+  colljac_require (me, 'branch_params', options.branch_params, 'real vector finite integer positive');
 
   R = N * m * n;
 

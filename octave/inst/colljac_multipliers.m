@@ -44,6 +44,9 @@ function s = colljac_multipliers (prob, u)
 %
 % See also: cyclemult, colljac_continue
 
+  colljac_require ('colljac_multipliers', 'nargin', nargin, '', 'range', [2, 2]);
+  colljac_require ('colljac_multipliers', 'prob', prob, 'problem');
+  colljac_require ('colljac_multipliers', 'u', u, 'real vector finite', 'numel', prob.G + 2);
   [still, why] = colljac_is_equilibrium (prob, u);
   if (still)
     error ('colljac:equilibrium', 'colljac_multipliers: the state is an equilibrium: %s', why);

@@ -6,6 +6,9 @@ function [x, T, params, plist, X] = colljac_point (prob, u)
 % one from u, the same values as the cell array the host functions take,
 % and the states as an n-by-P array, one mesh point per column.
 
+  colljac_require ('colljac_point', 'nargin', nargin, '', 'range', [2, 2]);
+  colljac_require ('colljac_point', 'prob', prob, 'problem');
+  colljac_require ('colljac_point', 'u', u, 'real vector finite', 'numel', prob.G + 2);
   x = u(1:prob.G);
   T = u(prob.G + 1);
   params = prob.params;

@@ -24,6 +24,21 @@ function prob = colljac_problem (system, param_values, free, n, N, m, varargin)
 %
 % See also: colljac_continue, colljac_correct, colljac_mesh
 
+  me = 'colljac_problem';
+  colljac_require (me, 'nargin', nargin, '', 'range', [6, Inf]);
+  colljac_require (me, 'system', system, 'struct', 'holds', ...
+                   {@(s) isfield (s, 'f'), 'with the field f (the vector field''s handle)'});
+  colljac_require (me, 'system.f', system.f, 'handle');
+  for name = {'jac', 'pjac'}
+    if (isfield (system, name{1}))
+      colljac_require (me, ['system.' name{1}], system.(name{1}), 'handle empty');
+    end
+  end
+  colljac_require (me, 'param_values', param_values, 'real vector finite');
+  colljac_require (me, 'free', free, 'real scalar integer', 'range', [1, numel(param_values)]);
+  colljac_require (me, 'n', n, 'real scalar finite integer positive');
+  colljac_require (me, 'N', N, 'real scalar finite integer positive');
+  colljac_require (me, 'm', m, 'real scalar finite integer positive');
   if (~isfield (system, 'jac'))
     system.jac = [];
   end

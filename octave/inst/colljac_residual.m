@@ -25,28 +25,19 @@ function F = colljac_residual (system_ref, state_values, param_values, period, .
 %
 % See also: colljac_mesh, colljac_check, cyclemat
 
+  colljac_require ('colljac_residual', 'nargin', nargin, '', 'range', [5, 6]);
+  colljac_require ('colljac_residual', 'system_ref', system_ref, 'handle');
+  colljac_require ('colljac_residual', 'record', record, 'struct');
   d = colljac_record (record);
-  x = state_values(1:d.G);
-  x = x(:);
-  p = num2cell (param_values(:).');
+  colljac_require ('colljac_residual', 'state_values', state_values, 'real', 'holds', ...
+                   {@(v) numel (v) >= d.G, sprintf('of at least G = %d values', d.G)});
+  colljac_require ('colljac_residual', 'param_values', param_values, 'real');
+  colljac_require ('colljac_residual', 'period', period, 'real scalar');
+  if (nargin >= 6)
+    colljac_require ('colljac_residual', 'intervals', intervals, 'real finite integer empty', 'range', [0, d.N - 1]);
+  end
   if (nargin < 6)
     intervals = 0:d.N - 1;
   end
-  mn = d.m * d.n;
-  F = zeros (d.G + 1, 1);
-  for i = intervals(:).'
-    block = x(i * mn + (1:mn + d.n));             % the interval's m+1 mesh points
-    points = reshape (block, d.n, d.m + 1);
-    interval_rows = i * mn + (1:mn);
-    derivative = (d.basis_derivatives / d.widths(i + 1)) * block;
-    values = zeros (mn, 1);
-    for c = 1:d.m
-      xc = points * d.basis_values(:, c);
-      fc = feval (system_ref, 0, xc, p{:});
-      values((c - 1) * d.n + (1:d.n)) = fc(1:d.n);
-    end
-    F(interval_rows) = derivative - period * values;
-  end
-  F(d.R + (1:d.n)) = x(1:d.n) - x(d.R + (1:d.n));
-  F(d.G + 1) = d.phase_row * x;
+  F = colljac_residual_values (system_ref, state_values, param_values, period, d, intervals);
 end

@@ -9,6 +9,12 @@ function t = colljac_tangent (prob, u, previous, reference)
 %
 % See also: colljac_correct, colljac_continue
 
+  colljac_require ('colljac_tangent', 'nargin', nargin, '', 'range', [4, 4]);
+  colljac_require ('colljac_tangent', 'prob', prob, 'problem');
+  colljac_require ('colljac_tangent', 'u', u, 'real vector finite', 'numel', prob.G + 2);
+  % A zero previous is let through: its solve warns colljac:backwardError.
+  colljac_require ('colljac_tangent', 'previous', previous, 'real vector finite', 'numel', prob.G + 2);
+  colljac_require ('colljac_tangent', 'reference', reference, 'real vector finite', 'numel', prob.G + 2);
   record = colljac_phase (prob, reference);
   J = colljac_cycle_jacobian (prob, u, record);
   z = colljac_solve ([J; (prob.weights .* previous)'], [zeros(prob.G + 1, 1); 1]);

@@ -53,6 +53,18 @@ function [g, M] = colljac_test_function (kind, prob, u, borders, kappa)
 %
 % See also: colljac_border_update, colljac_bordered, colljac_continue
 
+  colljac_require ('colljac_test_function', 'nargin', nargin, '', 'range', [4, 5]);
+  colljac_require ('colljac_test_function', 'kind', kind, 'text', 'oneof', ...
+                   {'fold', 'flip', 'torus', 'branch', 'branch_full'});
+  colljac_require ('colljac_test_function', 'prob', prob, 'problem');
+  colljac_require ('colljac_test_function', 'u', u, 'real vector finite', 'numel', prob.G + 2);
+  colljac_require ('colljac_test_function', 'borders', borders, 'struct', 'holds', ...
+                   {@(b) isfield (b, 'record') && isstruct (b.record) ...
+                         && (~strcmp (kind, 'branch') || isfield (b, 'outer')), ...
+                    'with the field record (and outer for ''branch''), from colljac_border_update'});
+  if (nargin >= 5)
+    colljac_require ('colljac_test_function', 'kappa', kappa, 'real scalar finite empty');
+  end
   record = borders.record;
   switch kind
     case 'torus'

@@ -35,7 +35,7 @@ function [report, names, errors, analytic, D] = colljac_check_bordered (plugin, 
   analytic = feval (plugin, inputs{:});
 
   % Central differences of the collocation rows, column by column.
-  residual = @(xs, Ts, ps, intervals) colljac_residual (system_ref, xs, ps, Ts, record, intervals);
+  residual = @(xs, Ts, ps, intervals) colljac_residual_values (system_ref, xs, ps, Ts, d, intervals);
   scale = eps ^ (1 / 3);
   all_intervals = 0:d.N - 1;
   S = zeros (G + 1, G);

@@ -7,18 +7,20 @@ function J = colljac_picked_columns (name, system_ref, param_jacobian_ref, x, pa
 
   % Differences, or no column asked for (the handle is not called then).
   if (isempty (param_jacobian_ref) || isempty (numbers))
-    J = colljac_param_columns (name, system_ref, param_jacobian_ref, x, param_list, numbers);
+    J = general (name, system_ref, param_jacobian_ref, x, param_list, numbers);
     return;
   end
   [n, M] = size (x);
   try
     all_columns = feval (param_jacobian_ref, 0, x, param_list{:});
   catch err
-    % A numeric param_list: the general path (see cjac).
+    % A numeric param_list: the general path (see cjac). A bad argument
+    % is named, any other error is the handle's own.
     if (iscell (param_list))
-      rethrow (err);
+      colljac_host_arguments (name, err, system_ref, 'param_jacobian_ref', param_jacobian_ref, ...
+                              x, param_list);
     end
-    J = colljac_param_columns (name, system_ref, param_jacobian_ref, x, param_list, numbers);
+    J = general (name, system_ref, param_jacobian_ref, x, param_list, numbers);
     return;
   end
   K = numel (param_list);
@@ -41,5 +43,15 @@ function J = colljac_picked_columns (name, system_ref, param_jacobian_ref, x, pa
     end
   catch
     colljac_bad_numbers (name, K);
+  end
+end
+
+% colljac_param_columns, with a bad argument named when it fails.
+function J = general (name, system_ref, param_jacobian_ref, x, param_list, numbers)
+  try
+    J = colljac_param_columns (name, system_ref, param_jacobian_ref, x, param_list, numbers);
+  catch err
+    colljac_host_arguments (name, err, system_ref, 'param_jacobian_ref', param_jacobian_ref, ...
+                            x, param_list);
   end
 end
