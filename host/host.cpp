@@ -180,7 +180,22 @@ bool begin_call() noexcept {
 void end_call(bool outer) noexcept { inside_host = outer; }
 
 void release(RawArray* array, void* block) noexcept {
-    if (inside_host) return;
+    if (inside_host) {
+#if defined(COLLJAC_HOST_OCTAVE) || defined(COLLJAC_FREE_BLOCKS_AT_HOST_ERROR)
+        // Octave's error is a C++ exception passing through here before
+        // Octave reclaims the call, and a block it reclaims leaves a 40-byte
+        // record behind for the rest of the session. So blocks are freed as
+        // the error passes (mxFree takes them off Octave's list, which then
+        // cannot free them again); arrays are left to Octave. The mark stays
+        // set for the owners still to unwind. (The second macro: the same
+        // rule in files built for the stand-in's Octave order.)
+        if (block) {
+            free_block(block);
+            inside_host = true;
+        }
+#endif
+        return;
+    }
     if (array) destroy(array);
     if (block) free_block(block);
 }

@@ -10,7 +10,10 @@
 //     error, an interrupt, its out-of-memory handler in mxCalloc or
 //     mxCreate*): nothing is freed. The host reclaims every array and block
 //     of the call itself, before unwinding the plug-in (MATLAB) or after
-//     (Octave); freeing them as well would free them twice.
+//     (Octave); freeing them as well would free them twice. The Octave
+//     flavour alone frees its mxCalloc blocks as the error unwinds them
+//     (Octave keeps a record of each block it reclaims, for the session);
+//     arrays stay Octave's.
 // Enforced in host.cpp, in one place: every call into the host runs inside
 // host_operation(), which marks "inside the host" before the call and clears
 // the mark when the host returns. An error unwinding out of the host leaves
@@ -55,7 +58,8 @@ bool begin_call() noexcept;
 void end_call(bool outer) noexcept;
 // The one place where owners give memory back to the host: destroys `array`
 // and frees `block` (either may be null), unless the host has raised inside
-// one of its operations, which reclaims them itself.
+// one of its operations, which reclaims them itself (Octave: the block is
+// freed even then).
 void release(RawArray* array, void* block) noexcept;
 // Raises the host error `identifier` with `message`; does not return.
 [[noreturn]] void raise_error(const char* identifier, const char* message);
