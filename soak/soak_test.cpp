@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -123,6 +124,76 @@ TEST_P(Soak, ManyCallsKeepMemoryFlat) {
                 << " calls";
         }
     }
+}
+
+// The plug-in run again from inside its own "cjac", returning normally,
+// after which that host function raises: in either host's order the outer
+// call may free nothing the host reclaims, and many such calls leave the
+// host's arrays and blocks and the resident memory where they were.
+TEST_P(Soak, NestedCallsThenHostErrorsKeepMemoryFlat) {
+    const Kind kind = GetParam();
+    const std::string path = plugin_path(kind);
+    ASSERT_TRUE(std::ifstream(path).good()) << path << " is not built";
+
+    colljac_small::register_host_functions();
+    const colljac_small::Call call = colljac_small::make_call(kind, colljac_small::Sizes{2, 3, 2, 1, 2});
+    const std::vector<const mxArray*> inputs = call.inputs();
+    const standin::Plugin plugin(path);
+
+    bool nest = false;
+    long inner_failures = 0;
+    standin::register_function("cjac", [&](int, mxArray* plhs[], int nrhs, mxArray* const prhs[]) {
+        if (nest) {
+            nest = false;
+            {
+                const standin::CallResult inner = plugin.call(inputs);
+                if (!inner.ok || inner.faults != 0 || inner.arrays_reclaimed != 0 || inner.blocks_reclaimed != 0)
+                    ++inner_failures;
+            }
+            mexErrMsgIdAndTxt("soakhost:afterNested", "cjac raised after a nested call of the same file");
+        }
+        const std::int64_t count = colljac_small::needed_values("cjac", nrhs, prhs);
+        if (count < 0) mexErrMsgIdAndTxt("smallhost:badArguments", "cjac: unexpected arguments");
+        const std::vector<double> values = colljac_small::host_values("cjac", nrhs, prhs, count);
+        mxArray* result = mxCreateDoubleMatrix_730(static_cast<mwSize>(count), 1, mxREAL);
+        for (std::size_t k = 0; k < values.size(); ++k) mxGetPr(result)[k] = values[k];
+        plhs[0] = result;
+    });
+
+    const Options& o = options();
+    const long calls = std::max(o.iterations / 4, o.warmup + 1);
+    for (standin::ErrorOrder order : {standin::ErrorOrder::matlab, standin::ErrorOrder::octave}) {
+        standin::set_error_order(order);
+        const char* order_name = order == standin::ErrorOrder::matlab ? "MATLAB's order" : "Octave's order";
+        const std::size_t arrays_before = standin::live_arrays();
+        const std::size_t blocks_before = standin::live_blocks();
+        const std::size_t faults_before = standin::fault_count();
+        long baseline_kib = -1, peak_kib = -1;
+        for (long k = 1; k <= calls; ++k) {
+            nest = true;
+            {
+                const standin::CallResult outer = plugin.call(inputs);
+                if (outer.ok || outer.error_id != "soakhost:afterNested" || outer.faults != 0)
+                    FAIL() << order_name << ", call " << k << ": ok=" << outer.ok << " (" << outer.error_id
+                           << ": " << outer.error_message << "), faults " << outer.faults << " "
+                           << outer.first_fault;
+            }
+            if (inner_failures != 0) FAIL() << order_name << ", call " << k << ": the nested call failed";
+            if (standin::live_arrays() != arrays_before || standin::live_blocks() != blocks_before ||
+                standin::fault_count() != faults_before)
+                FAIL() << order_name << ", after call " << k << ": " << standin::live_arrays()
+                       << " live arrays, " << standin::live_blocks() << " live blocks, "
+                       << standin::fault_count() - faults_before << " faults";
+            if (k == o.warmup) baseline_kib = peak_kib = resident_kib();
+            if (k > o.warmup && k % 1000 == 0) peak_kib = std::max(peak_kib, resident_kib());
+        }
+        if (baseline_kib >= 0 && o.rss_bound_kib > 0) {
+            EXPECT_LE(peak_kib - baseline_kib, o.rss_bound_kib)
+                << order_name << ": resident memory grew over " << calls - o.warmup << " nested calls";
+        }
+    }
+    standin::set_error_order(standin::ErrorOrder::matlab);
+    colljac_small::register_host_functions();
 }
 
 INSTANTIATE_TEST_SUITE_P(AllPlugins, Soak, ::testing::ValuesIn(colljac_small::all_kinds()),
