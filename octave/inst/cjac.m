@@ -35,10 +35,10 @@ function J = cjac (system_ref, jacobian_ref, x, param_list, active)
 %
 % See also: cjacp, cjacbr, colljac_pointwise, colljac_check
 
-  if (nargin < 4)
-    colljac_require ('cjac', 'nargin', nargin, '', 'range', [4, 5]);
-  end
   if (isempty (jacobian_ref))
+    if (nargin < 4)
+      colljac_require ('cjac', 'nargin', nargin, '', 'range', [4, 5]);
+    end
     if (~iscell (param_list))
       param_list = num2cell (param_list);
     end
@@ -56,6 +56,9 @@ function J = cjac (system_ref, jacobian_ref, x, param_list, active)
     % A numeric param_list fails in param_list{:}, before the handle runs;
     % a bad argument is named; any other error is the handle's own and
     % goes on as it is. The checks cost nothing on calls that work.
+    if (nargin < 4)
+      colljac_require ('cjac', 'nargin', nargin, '', 'range', [4, 5]);
+    end
     if (iscell (param_list))
       colljac_host_arguments ('cjac', err, system_ref, 'jacobian_ref', jacobian_ref, x, param_list);
     end

@@ -35,7 +35,9 @@ function borders = colljac_border_update (kind, prob, u, borders, kappa, M)
 %
 % See also: colljac_test_function, colljac_borders, colljac_continue
 
-  colljac_require ('colljac_border_update', 'nargin', nargin, '', 'range', [4, 6]);
+  if (nargin < 4)
+    colljac_require ('colljac_border_update', 'nargin', nargin, '', 'range', [4, 6]);
+  end
   colljac_require ('colljac_border_update', 'kind', kind, 'text', 'oneof', ...
                    {'fold', 'flip', 'torus', 'branch', 'branch_full'});
   colljac_require ('colljac_border_update', 'prob', prob, 'problem');
@@ -70,7 +72,7 @@ function borders = colljac_border_update (kind, prob, u, borders, kappa, M)
   steps = 1;
   if (isempty (borders))
     borders = struct ('record', prob.record);
-    borders.record = colljac_borders (kind, borders.record, ...
+    borders.record = colljac_borders_put (kind, borders.record, ...
                                       generic (lengths(1:l)), generic (lengths(l + 1:end)));
     if (strcmp (kind, 'branch'))
       borders.outer = struct ('column', generic (prob.G + 1), 'row', generic (prob.G + 1));
@@ -81,7 +83,7 @@ function borders = colljac_border_update (kind, prob, u, borders, kappa, M)
 
   for step = 1:steps
     if (isempty (M))
-      M = colljac_bordered (kind, prob, u, borders.record, kappa);
+      M = colljac_bordered_matrix (kind, prob, u, borders.record, kappa);
     end
     order = size (M, 1);
     % One factorisation for both: M and M'.
@@ -98,10 +100,10 @@ function borders = colljac_border_update (kind, prob, u, borders, kappa, M)
     end
     new_columns = oriented (W(1:lengths(1), :), old_columns);
     new_rows = oriented (V(1:lengths(l + 1), :), old_rows);
-    borders.record = colljac_borders (kind, borders.record, new_columns, new_rows);
+    borders.record = colljac_borders_put (kind, borders.record, new_columns, new_rows);
     M = [];
     if (strcmp (kind, 'branch'))
-      Mb = colljac_outer_bordered (colljac_bordered (kind, prob, u, borders.record), ...
+      Mb = colljac_outer_bordered (colljac_bordered_matrix (kind, prob, u, borders.record, []), ...
                                    borders.outer);
       e = [zeros(prob.G + 1, 1); 1];
       [v, factors] = colljac_solve (Mb, e);
@@ -112,7 +114,7 @@ function borders = colljac_border_update (kind, prob, u, borders, kappa, M)
   end
 
   if (strcmp (kind, 'torus'))
-    M = colljac_bordered (kind, prob, u, borders.record, kappa);
+    M = colljac_bordered_matrix (kind, prob, u, borders.record, kappa);
     order = size (M, 1);
     Z = colljac_solve (M, [zeros(order - 2, 2); eye(2)]);
     borders.reference = Z(order - 1:order, :);

@@ -26,41 +26,16 @@ function M = colljac_bordered (kind, prob, u, record, kappa)
 %
 % See also: colljac_test_function, colljac_borders, colljac_border_update
 
-  colljac_require ('colljac_bordered', 'nargin', nargin, '', 'range', [4, 5]);
+  if (nargin < 4)
+    colljac_require ('colljac_bordered', 'nargin', nargin, '', 'range', [4, 5]);
+  end
   colljac_require ('colljac_bordered', 'kind', kind, 'text', 'oneof', ...
                    {'fold', 'flip', 'torus', 'branch', 'branch_full'});
   colljac_require ('colljac_bordered', 'prob', prob, 'problem');
   colljac_require ('colljac_bordered', 'u', u, 'real vector finite', 'numel', prob.G + 2);
   colljac_require ('colljac_bordered', 'record', record, 'struct');
-  if (strcmp (kind, 'torus'))
-    if (nargin < 5)
-      kappa = [];
-    end
-    % NaN where the cycle has no complex pair of multipliers.
-    colljac_require ('colljac_bordered', 'kappa', kappa, 'real scalar finite');
+  if (nargin < 5)
+    kappa = [];
   end
-  d = colljac_record (record);
-  [positions, lengths, plugin] = colljac_border_fields (kind, d);
-  values = struct2cell (record(1));
-  names = fieldnames (record);
-  for k = 1:numel (positions)
-    v = values{positions(k) + 1};
-    if (numel (v) < lengths(k) || ~any (v(1:lengths(k))))
-      error ('colljac:zeroBorder', ...
-             ['%s: %s is zero (or too short): set the bordering vectors with ' ...
-              'colljac_borders or colljac_border_update'], plugin, names{positions(k) + 1});
-    end
-  end
-  [x, T, params, plist] = colljac_point (prob, u);
-  switch kind
-    case 'torus'
-      M = torusmat (prob.f, x, params, T, kappa, [], [], record, plist, prob.jac);
-    case 'branch_full'
-      % The phase row of dF/du, relative to the cycle itself.
-      phase = colljac_phase (prob, u);
-      record.(names{26}) = phase.(names{26});
-      M = branchmat_full (prob.f, x, params, T, [], [], record, plist, prob.jac, [], prob.pjac);
-    otherwise
-      M = feval (plugin, prob.f, x, params, T, [], [], record, plist, prob.jac);
-  end
+  M = colljac_bordered_matrix (kind, prob, u, record, kappa);
 end

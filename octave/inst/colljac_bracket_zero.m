@@ -11,7 +11,9 @@ function [s, g, u, evaluations] = colljac_bracket_zero (trial, s_lo, g_lo, s_hi,
 %
 % See also: colljac_locate
 
-  colljac_require ('colljac_bracket_zero', 'nargin', nargin, '', 'range', [7, 7]);
+  if (nargin < 7)
+    colljac_require ('colljac_bracket_zero', 'nargin', nargin, '', 'range', [7, 7]);
+  end
   colljac_require ('colljac_bracket_zero', 'trial', trial, 'handle');
   colljac_require ('colljac_bracket_zero', 's_lo', s_lo, 'real scalar finite');
   colljac_require ('colljac_bracket_zero', 'g_lo', g_lo, 'real scalar finite');

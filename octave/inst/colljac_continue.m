@@ -61,7 +61,9 @@ function result = colljac_continue (prob, u, options)
                      'detect', {{'fold', 'flip', 'torus', 'branch'}}, ...
                      'events', Inf, 'beyond', 3, 'verbose', false);
   me = 'colljac_continue';
-  colljac_require (me, 'nargin', nargin, '', 'range', [2, 3]);
+  if (nargin < 2)
+    colljac_require (me, 'nargin', nargin, '', 'range', [2, 3]);
+  end
   colljac_require (me, 'prob', prob, 'problem');
   colljac_require (me, 'u', u, 'real vector finite', 'numel', prob.G + 2);
   names = fieldnames (defaults);

@@ -28,7 +28,9 @@ function [u, ok, iterations] = colljac_correct (prob, u, tangent, reference, tol
 %
 % See also: colljac_tangent, colljac_phase, cyclemat
 
-  colljac_require ('colljac_correct', 'nargin', nargin, '', 'range', [4, 5]);
+  if (nargin < 4)
+    colljac_require ('colljac_correct', 'nargin', nargin, '', 'range', [4, 5]);
+  end
   colljac_require ('colljac_correct', 'prob', prob, 'problem');
   colljac_require ('colljac_correct', 'u', u, 'real vector finite', 'numel', prob.G + 2);
   colljac_require ('colljac_correct', 'tangent', tangent, 'real vector finite', 'numel', prob.G + 2, ...
@@ -39,11 +41,12 @@ function [u, ok, iterations] = colljac_correct (prob, u, tangent, reference, tol
   end
   colljac_require ('colljac_correct', 'tolerance', tolerance, 'real scalar finite positive');
   [record, offset] = colljac_phase (prob, reference);
+  d = colljac_record (record);              % once, for every residual below
   predicted = u;
   row = (prob.weights .* tangent)';
   ok = false;
   for iterations = 1:12
-    F = cycle_residual (prob, u, record, offset);
+    F = cycle_residual (prob, u, d, offset);
     J = colljac_cycle_jacobian (prob, u, record);
     du = -colljac_solve ([J; row], [F; row * (u - predicted)]);
     u = u + du;
@@ -51,7 +54,7 @@ function [u, ok, iterations] = colljac_correct (prob, u, tangent, reference, tol
       return;
     end
     if (norm (du, Inf) < tolerance * max (1, norm (u, Inf)))
-      ok = norm (cycle_residual (prob, u, record, offset), Inf) < 1e-8;
+      ok = norm (cycle_residual (prob, u, d, offset), Inf) < 1e-8;
       break;
     end
   end
@@ -73,8 +76,8 @@ function refuse_non_cycle (prob, u)
   end
 end
 
-function F = cycle_residual (prob, u, record, offset)
-  [x, T, params] = colljac_point (prob, u);
-  F = colljac_residual (prob.f, x, params, T, record);
+function F = cycle_residual (prob, u, d, offset)
+  [x, T, params] = colljac_point_parts (prob, u);
+  F = colljac_residual_values (prob.f, x, params, T, d, 0:d.N - 1);
   F(end) = F(end) - offset;
 end

@@ -5,10 +5,12 @@ function J = colljac_cycle_jacobian (prob, u, record)
 % of the family prob: (G+1)-by-(G+2), the state columns, the period and
 % the free parameter. record carries the phase reference (colljac_phase).
 
-  colljac_require ('colljac_cycle_jacobian', 'nargin', nargin, '', 'range', [3, 3]);
+  if (nargin < 3)
+    colljac_require ('colljac_cycle_jacobian', 'nargin', nargin, '', 'range', [3, 3]);
+  end
   colljac_require ('colljac_cycle_jacobian', 'prob', prob, 'problem');
   colljac_require ('colljac_cycle_jacobian', 'u', u, 'real vector finite', 'numel', prob.G + 2);
   colljac_require ('colljac_cycle_jacobian', 'record', record, 'struct');
-  [x, T, params, plist] = colljac_point (prob, u);
+  [x, T, params, plist] = colljac_point_parts (prob, u);
   J = cyclemat (prob.f, x, params, T, [], [], record, plist, prob.jac, [], prob.pjac);
 end

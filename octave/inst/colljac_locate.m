@@ -15,7 +15,9 @@ function [u, s, g, evaluations] = colljac_locate (prob, u0, t0, step, test, g0, 
 %
 % See also: colljac_continue, colljac_test_function
 
-  colljac_require ('colljac_locate', 'nargin', nargin, '', 'range', [7, 7]);
+  if (nargin < 7)
+    colljac_require ('colljac_locate', 'nargin', nargin, '', 'range', [7, 7]);
+  end
   colljac_require ('colljac_locate', 'prob', prob, 'problem');
   colljac_require ('colljac_locate', 'u0', u0, 'real vector finite', 'numel', prob.G + 2);
   colljac_require ('colljac_locate', 't0', t0, 'real vector finite', 'numel', prob.G + 2, ...

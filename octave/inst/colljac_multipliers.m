@@ -44,14 +44,16 @@ function s = colljac_multipliers (prob, u)
 %
 % See also: cyclemult, colljac_continue
 
-  colljac_require ('colljac_multipliers', 'nargin', nargin, '', 'range', [2, 2]);
+  if (nargin < 2)
+    colljac_require ('colljac_multipliers', 'nargin', nargin, '', 'range', [2, 2]);
+  end
   colljac_require ('colljac_multipliers', 'prob', prob, 'problem');
   colljac_require ('colljac_multipliers', 'u', u, 'real vector finite', 'numel', prob.G + 2);
   [still, why] = colljac_is_equilibrium (prob, u);
   if (still)
     error ('colljac:equilibrium', 'colljac_multipliers: the state is an equilibrium: %s', why);
   end
-  [x, T, params, plist, X] = colljac_point (prob, u);
+  [x, T, params, plist, X] = colljac_point_parts (prob, u);
   % cyclemult reads basis_derivatives full only; colljac_mesh stores it
   % sparse for large n.
   record = prob.record;

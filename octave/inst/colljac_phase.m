@@ -22,10 +22,12 @@ function [record, offset] = colljac_phase (prob, reference)
 %
 % See also: colljac_correct, colljac_residual, cyclemat
 
-  colljac_require ('colljac_phase', 'nargin', nargin, '', 'range', [2, 2]);
+  if (nargin < 2)
+    colljac_require ('colljac_phase', 'nargin', nargin, '', 'range', [2, 2]);
+  end
   colljac_require ('colljac_phase', 'prob', prob, 'problem');
   colljac_require ('colljac_phase', 'reference', reference, 'real vector finite', 'numel', prob.G + 2);
-  [x0, T0, params, plist, X0] = colljac_point (prob, reference);
+  [x0, T0, params, plist, X0] = colljac_point_parts (prob, reference);
   derivative = T0 * colljac_field_at (prob.f, X0, plist);
   record = prob.record;
   record.ref_derivative = derivative(:);

@@ -6,13 +6,10 @@ function [x, T, params, plist, X] = colljac_point (prob, u)
 % one from u, the same values as the cell array the host functions take,
 % and the states as an n-by-P array, one mesh point per column.
 
-  colljac_require ('colljac_point', 'nargin', nargin, '', 'range', [2, 2]);
+  if (nargin < 2)
+    colljac_require ('colljac_point', 'nargin', nargin, '', 'range', [2, 2]);
+  end
   colljac_require ('colljac_point', 'prob', prob, 'problem');
   colljac_require ('colljac_point', 'u', u, 'real vector finite', 'numel', prob.G + 2);
-  x = u(1:prob.G);
-  T = u(prob.G + 1);
-  params = prob.params;
-  params(prob.free) = u(prob.G + 2);
-  plist = num2cell (params.');
-  X = reshape (x, prob.n, prob.P);
+  [x, T, params, plist, X] = colljac_point_parts (prob, u);
 end

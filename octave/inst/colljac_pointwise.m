@@ -17,7 +17,9 @@ function batched = colljac_pointwise (handle)
 %
 % See also: cjac, cjacp, cjacbr
 
-  colljac_require ('colljac_pointwise', 'nargin', nargin, '', 'range', [1, 1]);
+  if (nargin < 1)
+    colljac_require ('colljac_pointwise', 'nargin', nargin, '', 'range', [1, 1]);
+  end
   colljac_require ('colljac_pointwise', 'handle', handle, 'handle');
   batched = @(t, X, varargin) each_state (handle, t, X, varargin);
 end

@@ -25,7 +25,9 @@ function prob = colljac_problem (system, param_values, free, n, N, m, varargin)
 % See also: colljac_continue, colljac_correct, colljac_mesh
 
   me = 'colljac_problem';
-  colljac_require (me, 'nargin', nargin, '', 'range', [6, Inf]);
+  if (nargin < 6)
+    colljac_require (me, 'nargin', nargin, '', 'range', [6, Inf]);
+  end
   colljac_require (me, 'system', system, 'struct', 'holds', ...
                    {@(s) isfield (s, 'f'), 'with the field f (the vector field''s handle)'});
   colljac_require (me, 'system.f', system.f, 'handle');

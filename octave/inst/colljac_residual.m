@@ -25,7 +25,9 @@ function F = colljac_residual (system_ref, state_values, param_values, period, .
 %
 % See also: colljac_mesh, colljac_check, cyclemat
 
-  colljac_require ('colljac_residual', 'nargin', nargin, '', 'range', [5, 6]);
+  if (nargin < 5)
+    colljac_require ('colljac_residual', 'nargin', nargin, '', 'range', [5, 6]);
+  end
   colljac_require ('colljac_residual', 'system_ref', system_ref, 'handle');
   colljac_require ('colljac_residual', 'record', record, 'struct');
   d = colljac_record (record);

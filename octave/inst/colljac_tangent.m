@@ -9,7 +9,9 @@ function t = colljac_tangent (prob, u, previous, reference)
 %
 % See also: colljac_correct, colljac_continue
 
-  colljac_require ('colljac_tangent', 'nargin', nargin, '', 'range', [4, 4]);
+  if (nargin < 4)
+    colljac_require ('colljac_tangent', 'nargin', nargin, '', 'range', [4, 4]);
+  end
   colljac_require ('colljac_tangent', 'prob', prob, 'problem');
   colljac_require ('colljac_tangent', 'u', u, 'real vector finite', 'numel', prob.G + 2);
   % A zero previous is let through: its solve warns colljac:backwardError.

@@ -53,7 +53,9 @@ function [g, M] = colljac_test_function (kind, prob, u, borders, kappa)
 %
 % See also: colljac_border_update, colljac_bordered, colljac_continue
 
-  colljac_require ('colljac_test_function', 'nargin', nargin, '', 'range', [4, 5]);
+  if (nargin < 4)
+    colljac_require ('colljac_test_function', 'nargin', nargin, '', 'range', [4, 5]);
+  end
   colljac_require ('colljac_test_function', 'kind', kind, 'text', 'oneof', ...
                    {'fold', 'flip', 'torus', 'branch', 'branch_full'});
   colljac_require ('colljac_test_function', 'prob', prob, 'problem');
@@ -72,7 +74,7 @@ function [g, M] = colljac_test_function (kind, prob, u, borders, kappa)
         s = colljac_multipliers (prob, u);
         kappa = s.kappa;
       end
-      M = colljac_bordered (kind, prob, u, record, kappa);
+      M = colljac_bordered_matrix (kind, prob, u, record, kappa);
       order = size (M, 1);
       Z = colljac_solve (M, [zeros(order - 2, 2); eye(2)]);
       Gm = Z(order - 1:order, :);
@@ -83,12 +85,12 @@ function [g, M] = colljac_test_function (kind, prob, u, borders, kappa)
         g = norm (Gm(:));
       end
     case 'branch'
-      M = colljac_bordered (kind, prob, u, record);
+      M = colljac_bordered_matrix (kind, prob, u, record, []);
       Mb = colljac_outer_bordered (M, borders.outer);
       z = colljac_solve (Mb, [zeros(size (Mb, 1) - 1, 1); 1]);
       g = z(end);
     otherwise
-      M = colljac_bordered (kind, prob, u, record);
+      M = colljac_bordered_matrix (kind, prob, u, record, []);
       z = colljac_solve (M, [zeros(size (M, 1) - 1, 1); 1]);
       g = z(end);
   end

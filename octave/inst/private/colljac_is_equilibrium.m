@@ -13,7 +13,7 @@ function [still, why] = colljac_is_equilibrium (prob, u)
 % period, the trivial one included; only where the motion is lost in the
 % rounding of the states is there no direction f(x(0)) left to follow.
 
-  [x, T, params, plist, X] = colljac_point (prob, u);
+  [x, T, params, plist, X] = colljac_point_parts (prob, u);
   scale = max (abs (X(:)));
   spread = max (max (abs (X - repmat (X(:, 1), 1, size (X, 2)))));
   speed = abs (T) * max (max (abs (colljac_field_at (prob.f, X, plist))));

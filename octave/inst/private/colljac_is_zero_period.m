@@ -17,7 +17,7 @@ function [collapsed, why] = colljac_is_zero_period (prob, u)
 % 1000 eps of L |x|) is an equilibrium at any T, and is not counted here
 % (colljac_is_equilibrium).
 
-  [x, T, params, plist, X] = colljac_point (prob, u);
+  [x, T, params, plist, X] = colljac_point_parts (prob, u);
   [n, P] = size (X);
   J = cjac (prob.f, prob.jac, X, plist, []);
   if (issparse (J))

@@ -6,8 +6,14 @@ function J = colljac_picked_columns (name, system_ref, param_jacobian_ref, x, pa
 % and cjacbr (the branch parameters), which name tells apart in messages.
 
   % Differences, or no column asked for (the handle is not called then).
+  % The test is the first thing on the per-point path: kept to one.
   if (isempty (param_jacobian_ref) || isempty (numbers))
-    J = general (name, system_ref, param_jacobian_ref, x, param_list, numbers);
+    try
+      J = colljac_param_columns (name, system_ref, param_jacobian_ref, x, param_list, numbers);
+    catch err
+      colljac_host_arguments (name, err, system_ref, 'param_jacobian_ref', param_jacobian_ref, ...
+                              x, param_list);
+    end
     return;
   end
   [n, M] = size (x);
@@ -20,7 +26,12 @@ function J = colljac_picked_columns (name, system_ref, param_jacobian_ref, x, pa
       colljac_host_arguments (name, err, system_ref, 'param_jacobian_ref', param_jacobian_ref, ...
                               x, param_list);
     end
-    J = general (name, system_ref, param_jacobian_ref, x, param_list, numbers);
+    try
+      J = colljac_param_columns (name, system_ref, param_jacobian_ref, x, param_list, numbers);
+    catch err
+      colljac_host_arguments (name, err, system_ref, 'param_jacobian_ref', param_jacobian_ref, ...
+                              x, param_list);
+    end
     return;
   end
   K = numel (param_list);
@@ -46,12 +57,3 @@ function J = colljac_picked_columns (name, system_ref, param_jacobian_ref, x, pa
   end
 end
 
-% colljac_param_columns, with a bad argument named when it fails.
-function J = general (name, system_ref, param_jacobian_ref, x, param_list, numbers)
-  try
-    J = colljac_param_columns (name, system_ref, param_jacobian_ref, x, param_list, numbers);
-  catch err
-    colljac_host_arguments (name, err, system_ref, 'param_jacobian_ref', param_jacobian_ref, ...
-                            x, param_list);
-  end
-end

@@ -35,17 +35,31 @@ function colljac_require (caller, name, value, description, varargin)
 %
 %   colljac_require ('colljac_continue', 'step', h, 'real scalar finite positive')
 
-  % The words as flags, once: this runs on every call of the toolbox.
+  % The words as flags, parsed once per description: the toolbox checks
+  % its arguments at every call, several per Newton step.
+  persistent seen flags
+  if (isempty (seen))
+    seen = {};
+    flags = false (0, 15);
+  end
   known = {'real', 'logical', 'text', 'handle', 'struct', 'cell', 'problem', 'scalar', ...
            'vector', 'finite', 'integer', 'positive', 'nonnegative', 'nonzero', 'empty'};
-  flag = false (1, 15);
-  words = regexp (description, '\S+', 'match');
-  for k = 1:numel (words)
-    flag = flag | strcmp (known, words{k});
-  end
-  if (nnz (flag) < numel (words))
-    % A misspelt word would drop its check without a sound.
-    error ('colljac:require', 'colljac_require: a word of ''%s'' is not one it knows', description);
+  row = find (strcmp (seen, description), 1);
+  if (isempty (row))
+    flag = false (1, 15);
+    words = regexp (description, '\S+', 'match');
+    for k = 1:numel (words)
+      flag = flag | strcmp (known, words{k});
+    end
+    if (nnz (flag) < numel (words))
+      % A misspelt word would drop its check without a sound.
+      error ('colljac:require', 'colljac_require: a word of ''%s'' is not one it knows', ...
+             description);
+    end
+    seen{end + 1} = description;
+    flags(end + 1, :) = flag;
+  else
+    flag = flags(row, :);
   end
   if (flag(15) && isempty (value) && isnumeric (value))
     return;
@@ -124,7 +138,7 @@ function colljac_require (caller, name, value, description, varargin)
     error (id, '%s: unknown option ''%s'' in %s; the options are %s', ...
            caller, unknown, name, strjoin (limit(:)', ', '));
   end
-  has = @(word) any (strcmp (words, word));
+  has = @(word) flag(strcmp (known, word));
   error (id, '%s: %s must be %s; it is %s', ...
          caller, name, wanted (has, varargin), shown (value));
 end
