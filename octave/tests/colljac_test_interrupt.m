@@ -21,7 +21,7 @@ function colljac_test_interrupt (what, k)
         feval (plugins{p}, inputs{p}{:});
         calls(p) = colljac_test_midway ("calls");
       endfor
-      started = 0;  finished = 0;  mark = resident_kib ();
+      started = 0;  finished = 0;  mark = colljac_test_resident_kib ();
     case {"self", "outside"}
       p = mod (k - 1, numel (plugins)) + 1;
       started += 1;
@@ -37,17 +37,12 @@ function colljac_test_interrupt (what, k)
       finished += 1;
       printf ("NOT INTERRUPTED: %s, call %d\n", plugins{p}, k);
     case "mark"
-      mark = resident_kib ();
+      mark = colljac_test_resident_kib ();
     case "report"
-      growth = resident_kib () - mark;
+      growth = colljac_test_resident_kib () - mark;
       printf ("RESULT started %d finished %d VmRSS growth %d KiB\n", started, finished, growth);
       if (finished != 0 || growth > 2048)
         exit (1);
       endif
   endswitch
-endfunction
-
-function kib = resident_kib ()
-  status = fileread ("/proc/self/status");
-  kib = str2double (regexp (status, 'VmRSS:\s*(\d+)', "tokens", "once"){1});
 endfunction

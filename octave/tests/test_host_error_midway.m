@@ -20,9 +20,9 @@ function test_host_error_midway ()
 
   failures = {};
   run_failing (plugins, inputs, calls, 350);
-  before = resident_kib ();
+  before = colljac_test_resident_kib ();
   [failures, count] = run_failing (plugins, inputs, calls, 350, expected);
-  after = resident_kib ();
+  after = colljac_test_resident_kib ();
   printf ("%d calls failing midway: VmRSS %d KiB before, %d KiB after, growth %d KiB\n",
           count, before, after, after - before);
   if (after - before > 2048)
@@ -76,9 +76,4 @@ function [failures, count] = run_failing (plugins, inputs, calls, total, expecte
       endif
     endif
   endfor
-endfunction
-
-function kib = resident_kib ()
-  status = fileread ("/proc/self/status");
-  kib = str2double (regexp (status, 'VmRSS:\s*(\d+)', "tokens", "once"){1});
 endfunction

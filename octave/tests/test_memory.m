@@ -18,10 +18,10 @@ function test_memory ()
   endfor
 
   run_calls (plugins, inputs, failing, 1000);
-  before = resident_kib ();
+  before = colljac_test_resident_kib ();
   total = 10000;
   failed = run_calls (plugins, inputs, failing, total);
-  after = resident_kib ();
+  after = colljac_test_resident_kib ();
   growth = after - before;
   printf ("%d calls (%d failing): VmRSS %d KiB before, %d KiB after, growth %d KiB\n",
           total, failed, before, after, growth);
@@ -58,9 +58,4 @@ function J = fail_on_negative (J, x)
   if (x(1) < 0)
     error ("memory:test", "failing on purpose");
   endif
-endfunction
-
-function kib = resident_kib ()
-  status = fileread ("/proc/self/status");
-  kib = str2double (regexp (status, 'VmRSS:\s*(\d+)', "tokens", "once"){1});
 endfunction

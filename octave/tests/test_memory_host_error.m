@@ -40,9 +40,9 @@ function test_memory_host_error ()
 endfunction
 
 function [failures, growth] = measured (failures, set, total, what)
-  before = resident_kib ();
+  before = colljac_test_resident_kib ();
   failures = run_failing (failures, set, total);
-  after = resident_kib ();
+  after = colljac_test_resident_kib ();
   growth = after - before;
   printf ("%d %s: VmRSS %d KiB before, %d KiB after, growth %d KiB (%.1f bytes a call)\n",
           total, what, before, after, growth, growth * 1024 / total);
@@ -84,7 +84,7 @@ function set = failing_calls (cases)
     set(c).expected = feval (plugin, in{:});
     set(c).calls = fail_at_call ("calls");
     set(c).label = sprintf ("%s %s, %s raising", plugin,
-                            ifelse_text (batched, "batched", "per point"), failing);
+                            colljac_test_either (batched, "batched", "per point"), failing);
     if (set(c).calls < 2)
       error ("%s: %d host calls, too few to fail midway", set(c).label, set(c).calls);
     endif
@@ -149,17 +149,4 @@ function out = fail_at_call (handle, varargin)
     error ("colljac_test:hostError", "the handle raises at call %d", calls);
   endif
   out = handle (varargin{:});
-endfunction
-
-function text = ifelse_text (condition, yes, no)
-  if (condition)
-    text = yes;
-  else
-    text = no;
-  endif
-endfunction
-
-function kib = resident_kib ()
-  status = fileread ("/proc/self/status");
-  kib = str2double (regexp (status, 'VmRSS:\s*(\d+)', "tokens", "once"){1});
 endfunction

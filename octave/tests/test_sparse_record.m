@@ -158,7 +158,7 @@ function [failures, checks] = default_form (failures, checks)
     other_fields = struct2cell (other);
     if (issparse (D) != expected)
       failures{end + 1} = sprintf ("%s: basis_derivatives is %s", case_label,
-                                   ifelse_text (issparse (D), "sparse", "full"));
+                                   colljac_test_either (issparse (D), "sparse", "full"));
     elseif (! isequal (size (D), [m * n, (m + 1) * n]) || nnz (D) != m * (m + 1) * n
             || ! isequal (full (D), full (other.basis_derivatives))
             || issparse (other.basis_derivatives) == expected)
@@ -176,14 +176,6 @@ function [failures, checks] = default_form (failures, checks)
       failures{end + 1} = sprintf ("sparse 'yes': %s", err.message);
     endif
   end_try_catch
-endfunction
-
-function text = ifelse_text (condition, yes, no)
-  if (condition)
-    text = yes;
-  else
-    text = no;
-  endif
 endfunction
 
 ## cyclemult refuses a sparse D; colljac_multipliers hands it the full one.
