@@ -62,6 +62,7 @@ struct HostSession {
     const std::vector<const mxArray*>* inputs = nullptr;
     bool check_arguments = false;
     bool batched = false;  // states come n × M
+    bool nested = false;   // a call of the same file from inside a host function runs
     colljac_small::Dims dims;
 };
 
@@ -179,8 +180,37 @@ void note_end(const std::string& id) {
     }
 }
 
+std::unique_ptr<standin::Plugin>& plugin();
+
+// Actions 6 and 7 first run the same plug-in file on the same inputs from
+// inside this host function (its own host calls answered well), which must
+// end cleanly, and then raise (6) or answer well (7): the outer call must
+// free nothing the host reclaimed for the inner one, nor be confused by it.
+void run_nested() {
+    if (current == nullptr || current->fail_allocation != 0) return;  // the count would shift
+    session.nested = true;
+    {
+        const standin::CallResult inner = plugin()->call(*session.inputs, 1);
+        session.nested = false;
+        if (inner.faults != 0) finding("the nested call faulted: %s", inner.first_fault.c_str());
+        if (inner.arrays_reclaimed != 0 || inner.blocks_reclaimed != 0)
+            finding("the nested call left %zu arrays and %zu blocks for the host to reclaim", inner.arrays_reclaimed,
+                    inner.blocks_reclaimed);
+        if (session.check_arguments && !inner.ok)
+            finding("the nested call on valid inputs failed: %s (%s)", inner.error_id.c_str(),
+                    inner.error_message.c_str());
+    }
+    session.log += " after a nested call";
+}
+
 // One host function: answers as the script's byte for this call says.
 void host_function(const std::string& function, mxArray* plhs[], int nrhs, mxArray* const prhs[]) {
+    if (session.nested) {
+        const std::int64_t needed = colljac_small::needed_values(function, nrhs, prhs);
+        if (needed < 0) mexErrMsgIdAndTxt("fuzzhost:nested", "%s: malformed arguments in a nested call", function.c_str());
+        plhs[0] = shaped(colljac_small::host_values(function, nrhs, prhs, needed), prhs[2]).release();
+        return;
+    }
     const std::size_t call = session.calls++;
     if (session.ended) ++session.calls_after_end;
     const std::uint8_t action =
@@ -194,6 +224,14 @@ void host_function(const std::string& function, mxArray* plhs[], int nrhs, mxArr
 
     standin::ArrayPtr result;
     switch (action % 24) {
+        case 6:
+            run_nested();
+            note_end("fuzzhost:failed");
+            mexErrMsgIdAndTxt("fuzzhost:failed", "%s failed at call %zu after a nested call", function.c_str(), call);
+        case 7:
+            run_nested();
+            result = shaped(values, prhs[2]);
+            break;
         case 8:
             result = shaped(std::vector<double>(count, std::numeric_limits<double>::quiet_NaN()), prhs[2]);
             break;
