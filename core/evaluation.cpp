@@ -72,7 +72,7 @@ ResultColumns checked_columns(const host::OwnedArray& result, const char* functi
     for (std::int64_t c = 0; c < columns; ++c) {
         const auto begin = static_cast<std::int64_t>(s.starts[c]);
         const auto end = static_cast<std::int64_t>(s.starts[c + 1]);
-        if (end < begin || (end > begin && (!s.rows || !s.values)))
+        if (end > begin && (!s.rows || !s.values))
             fail("badResult", "the host function \"%s\" returned a sparse result with bad column starts", function);
         for (std::int64_t e = begin; e < end; ++e) {
             const auto r = static_cast<std::int64_t>(s.rows[e]);

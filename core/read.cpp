@@ -106,7 +106,6 @@ SparseColumns read_sparse(host::Array array, const char* name, std::int64_t rows
     for (std::int64_t c = 0; c < columns; ++c) {
         const auto begin = static_cast<std::int64_t>(sparse.starts[c]);
         const auto end = static_cast<std::int64_t>(sparse.starts[c + 1]);
-        if (end < begin) fail("wrongClass", "%s is sparse with decreasing column starts", name);
         if (end > begin && (!sparse.rows || !sparse.values))
             fail("wrongClass", "%s is sparse with entries but no data", name);
         for (std::int64_t e = begin; e < end; ++e) {

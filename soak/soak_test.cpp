@@ -152,12 +152,7 @@ TEST_P(Soak, NestedCallsThenHostErrorsKeepMemoryFlat) {
             }
             mexErrMsgIdAndTxt("soakhost:afterNested", "cjac raised after a nested call of the same file");
         }
-        const std::int64_t count = colljac_small::needed_values("cjac", nrhs, prhs);
-        if (count < 0) mexErrMsgIdAndTxt("smallhost:badArguments", "cjac: unexpected arguments");
-        const std::vector<double> values = colljac_small::host_values("cjac", nrhs, prhs, count);
-        mxArray* result = mxCreateDoubleMatrix_730(static_cast<mwSize>(count), 1, mxREAL);
-        for (std::size_t k = 0; k < values.size(); ++k) mxGetPr(result)[k] = values[k];
-        plhs[0] = result;
+        colljac_small::answer("cjac", plhs, nrhs, prhs);
     });
 
     const Options& o = options();

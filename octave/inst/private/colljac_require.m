@@ -160,22 +160,19 @@ function text = wanted (has, details)
     elseif (has ('vector'))
       noun = 'real vector';
     end
-  elseif (has ('logical'))
-    noun = 'logical scalar (true or false)';
-  elseif (has ('text'))
-    noun = 'character string';
-  elseif (has ('handle'))
-    noun = 'function handle or function name';
-  elseif (has ('struct'))
-    noun = 'structure';
-  elseif (has ('cell'))
-    noun = 'cell array';
-  elseif (has ('problem'))
-    noun = 'problem structure from colljac_problem';
-  elseif (has ('scalar'))
-    noun = 'scalar';
   else
+    % The first word of the description that names a kind.
+    nouns = {'logical', 'logical scalar (true or false)'; 'text', 'character string'; ...
+             'handle', 'function handle or function name'; 'struct', 'structure'; ...
+             'cell', 'cell array'; 'problem', 'problem structure from colljac_problem'; ...
+             'scalar', 'scalar'};
     noun = 'value';
+    for k = 1:size (nouns, 1)
+      if (has (nouns{k, 1}))
+        noun = nouns{k, 2};
+        break;
+      end
+    end
   end
   text = [before, noun];
   if (any (text(1) == 'aeiou'))
