@@ -2,7 +2,6 @@
 
 #include "host/mex_api.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -37,19 +36,6 @@ void mxSetNzmax(mxArray* array, mwSize capacity);
     mexCallMATLABWithObject(nlhs, plhs, nrhs, prhs, name)
 #endif
 
-namespace colljac {
-
-void fail(const char* reason, const char* format, ...) {
-    Error error{};
-    std::snprintf(error.reason, sizeof error.reason, "%s", reason);
-    va_list arguments;
-    va_start(arguments, format);
-    std::vsnprintf(error.message, sizeof error.message, format, arguments);
-    va_end(arguments);
-    throw error;
-}
-
-}  // namespace colljac
 
 namespace colljac::host {
 namespace {
@@ -377,3 +363,17 @@ OwnedArray ArgumentList::call(const char* name) const {
 }
 
 }  // namespace colljac::host
+
+// The core's memory seam over the host: its blocks are the host's, under
+// the same rule at a host error as every other owner's.
+namespace colljac::memory {
+
+void* allocate_zeroed(std::size_t count, std::size_t element_size) {
+    return host::allocate_zeroed(count, element_size);
+}
+
+void release(void* block) noexcept { host::release(nullptr, block); }
+
+void poll_interrupt() { host::poll_interrupt(); }
+
+}  // namespace colljac::memory

@@ -26,6 +26,7 @@
 // catches what the host throws.
 #pragma once
 
+#include "core/memory.h"
 #include "host/error.h"
 
 #include <cstddef>
@@ -164,43 +165,12 @@ private:
 };
 
 // Zero-filled memory from the host's allocator, which reclaims it should a
-// host call abort the plug-in.
+// host call abort the plug-in. The core's Scratch blocks come from here
+// (core/memory.h, implemented in host.cpp).
 void* allocate_zeroed(std::size_t count, std::size_t element_size);
 
 template <class T>
-class Scratch {
-public:
-    Scratch() = default;
-    explicit Scratch(std::int64_t count)
-        : data_(static_cast<T*>(allocate_zeroed(checked(count), sizeof(T)))), count_(count) {}
-    Scratch(Scratch&& other) noexcept
-        : data_(std::exchange(other.data_, nullptr)), count_(std::exchange(other.count_, 0)) {}
-    Scratch& operator=(Scratch&& other) noexcept {
-        std::swap(data_, other.data_);
-        std::swap(count_, other.count_);
-        return *this;
-    }
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
-    ~Scratch() { host::release(nullptr, data_); }
-
-    T* data() const { return data_; }
-    T& operator[](std::int64_t k) const { return data_[k]; }
-    // Hands the block to a new owner (a host array it becomes part of).
-    T* release() {
-        count_ = 0;
-        return std::exchange(data_, nullptr);
-    }
-    std::int64_t size() const { return count_; }
-
-private:
-    static std::size_t checked(std::int64_t count) {
-        if (count < 0) fail("tooLarge", "internal size is negative");
-        return static_cast<std::size_t>(count);
-    }
-    T* data_ = nullptr;
-    std::int64_t count_ = 0;
-};
+using Scratch = colljac::Scratch<T>;
 
 // Host arrays owned as a group, e.g. one scalar per parameter value.
 class OwnedArrays {
