@@ -1,0 +1,194 @@
+function sys = colljac_test_block_system (which)
+% sys = colljac_test_block_system (which)
+%
+% Systems whose cycles, Floquet multipliers and curves of cycle
+% bifurcations in the two parameters (p1, p2) are known in closed form,
+% for the tests of curves and of their codimension-two points.
+%
+% The state is [x1; x2; z1; z2; y1; y2; ...]. In the plane, in polar
+% form, r' = r g(r^2, p), theta' = 1: each root r0^2 of g is a circular
+% cycle of period 2 pi, z = y = 0, with the radial multiplier
+% exp(2 pi 2 r0^2 dg/d(r^2)). The rest is linear in the transverse states,
+% with coefficients that depend on the angle theta of x only, so that the
+% cycle has them as multipliers whatever its radius:
+%
+%   z' = J z / 2 + R(theta/2) diag(a, b) R(theta/2)' z, J = [0 -1; 1 0],
+%        a band twisted half a turn per period: z = R(t/2) w with
+%        w' = diag(a, b) w, so the monodromy is R(pi) e^(2 pi diag(a, b))
+%        and the multipliers -e^(2 pi a), -e^(2 pi b): -1 at a = 0.
+%        (R(theta/2) diag(a, b) R(theta/2)' = (a+b)/2 I + (a-b)/2 Q with
+%        Q = [cos theta, sin theta; sin theta, -cos theta], Q = [x1, x2;
+%        x2, -x1] / r: smooth off the origin.)
+%   v' = e v, one real multiplier e^(2 pi e) each (fold system only).
+%   y' = [c, -w/2; 2 w, c] y for each pair: multipliers
+%        e^(2 pi (c +- i w)), on the unit circle at c = 0, where kappa =
+%        cos (2 pi w). (A normal block, [c, -w; w, c], would make the
+%        2-by-2 block of torusmat's test functions a rotation times a
+%        scalar, two of its entries the same function.)
+%
+% which = 'fold': g = p1 + p2 r^2 - r^4 (the Bautin normal form), the
+%   band with a = p1 + p2 - 3/4, b = -1, one pair with c = p2 - 3/2,
+%   w = 3/10, and two real states v' = e v with e1 = p2 - 1/4, e2 = -1
+%   (n = 8).
+%   Cycles r0^2 = (p2 +- sqrt (p2^2 + 4 p1)) / 2; their fold curve is
+%   p1 = -p2^2 / 4, r0^2 = p2 / 2 (p2 > 0), where the radial multiplier
+%   is 1. Along it a = -p2^2/4 + p2 - 3/4 = -(p2 - 1)(p2 - 3)/4, so
+%     fold_flip   at (p1, p2) = (-1/4, 1)     (a = 0),
+%     fold_torus  at (p1, p2) = (-9/16, 3/2)  (c = 0), kappa = cos (3 pi / 5),
+%   and the real multipliers e^(2 pi e1), e^(2 pi e2) have product 1 at
+%   p2 = 5/4, p1 = -25/64: a neutral saddle, no bifurcation.
+%
+% which = 'torus': g = (1 - r^2) / 2 (the unit circle, radial multiplier
+%   e^(-2 pi)), the band with a = p1 + p2 - 2/5, b = -1, the pair
+%   c = p1 - p2^2, w = p2 and a second pair c2 = p1 - 1/25, w2 = 37/100
+%   (n = 8).
+%   Flip curve: a = 0, p1 = 2/5 - p2. Torus curve of the first pair:
+%   c = 0, p1 = p2^2, kappa = cos (2 pi p2). On the flip curve
+%     flip_torus  at p2 = (sqrt (13/5) - 1) / 2 (c = 0, the first pair,
+%                 p2^2 + p2 - 2/5 = 0), kappa = cos (2 pi p2), and
+%     flip_torus  at (p1, p2) = (1/25, 9/25) (c2 = 0), kappa = cos (37 pi / 50);
+%   on the torus curve
+%     torus_torus    at p2 = 1/5 (c2 = 0, p1 = 1/25),
+%     resonance_1_4  at p2 = 1/4 (kappa = 0),
+%     flip_torus     at p2 = (sqrt (13/5) - 1) / 2 (a = 0),
+%     resonance_1_3  at p2 = 1/3 (kappa = -1/2).
+%
+% sys has the handles f, jac, pjac (vectorised: n-by-M states give n-by-M,
+% n-by-n-by-M, n-by-2-by-M), n, and multipliers (p), the n exact
+% multipliers at a cycle of radius sqrt (radius2 (p)) (handle), period 2 pi.
+
+  switch which
+    case 'fold'
+      model.g = @(rho, p) p(1) + p(2) * rho - rho .^ 2;
+      model.g_rho = @(rho, p) p(2) - 2 * rho;
+      model.g_p = @(rho, p) [ones(size (rho)); rho];
+      model.band = {@(p) p(1) + p(2) - 3 / 4, [1, 1], @(p) -1, [0, 0]};
+      model.pairs = {@(p) p(2) - 3 / 2, [0, 1], @(p) 3 / 10, [0, 0]};
+      model.reals = {@(p) p(2) - 1 / 4, [0, 1]; @(p) -1, [0, 0]};
+      sys.radius2 = @(p) p(2) / 2;
+    case 'torus'
+      model.g = @(rho, p) (1 - rho) / 2;
+      model.g_rho = @(rho, p) -0.5 * ones (size (rho));
+      model.g_p = @(rho, p) zeros (2, numel (rho));
+      model.band = {@(p) p(1) + p(2) - 2 / 5, [1, 1], @(p) -1, [0, 0]};
+      model.pairs = {@(p) p(1) - p(2) ^ 2, @(p) [1, -2 * p(2)], @(p) p(2), [0, 1];
+                     @(p) p(1) - 1 / 25, [1, 0], @(p) 37 / 100, [0, 0]};
+      model.reals = cell (0, 2);
+      sys.radius2 = @(p) 1;
+    otherwise
+      error ('colljac_test_block_system: no system ''%s''', which);
+  end
+  n = 4 + 2 * size (model.pairs, 1) + size (model.reals, 1);
+  sys.n = n;
+  sys.f = @(t, X, p1, p2) field (model, X, [p1, p2]);
+  sys.jac = @(t, X, p1, p2) jacobian (model, X, [p1, p2]);
+  sys.pjac = @(t, X, p1, p2) pjacobian (model, X, [p1, p2]);
+  sys.multipliers = @(p) exact_multipliers (model, sys.radius2 (p), p);
+end
+
+function v = gradient_of (entry, p)
+  if (isa (entry, 'function_handle'))
+    v = entry (p);
+  else
+    v = entry;
+  end
+end
+
+function mu = exact_multipliers (model, rho, p)
+  radial = exp (2 * pi * 2 * rho * model.g_rho (rho, p));
+  mu = [1; radial; -exp(2 * pi * model.band{1} (p)); -exp(2 * pi * model.band{3} (p))];
+  for k = 1:size (model.pairs, 1)
+    c = model.pairs{k, 1} (p);
+    w = model.pairs{k, 3} (p);
+    mu = [mu; exp(2 * pi * (c + 1i * w)); exp(2 * pi * (c - 1i * w))];
+  end
+  for k = 1:size (model.reals, 1)
+    mu = [mu; exp(2 * pi * model.reals{k, 1} (p))];
+  end
+end
+
+function V = field (model, X, p)
+  x1 = X(1, :);  x2 = X(2, :);
+  rho = x1 .* x1 + x2 .* x2;
+  r = sqrt (rho);
+  g = model.g (rho, p);
+  a = model.band{1} (p);  b = model.band{3} (p);
+  sigma = (a + b) / 2;  delta = (a - b) / 2;
+  c = x1 ./ r;  s = x2 ./ r;
+  z1 = X(3, :);  z2 = X(4, :);
+  V = [g .* x1 - x2;
+       g .* x2 + x1;
+       -z2 / 2 + sigma * z1 + delta * (c .* z1 + s .* z2);
+       z1 / 2 + sigma * z2 + delta * (s .* z1 - c .* z2)];
+  for k = 1:size (model.pairs, 1)
+    rate = model.pairs{k, 1} (p);
+    w = model.pairs{k, 3} (p);
+    y1 = X(3 + 2 * k, :);  y2 = X(4 + 2 * k, :);
+    V = [V; rate * y1 - w / 2 * y2; 2 * w * y1 + rate * y2];
+  end
+  first = 5 + 2 * size (model.pairs, 1);
+  for k = 1:size (model.reals, 1)
+    rate = model.reals{k, 1} (p);
+    V = [V; rate * X(first + k - 1, :)];
+  end
+end
+
+function J = jacobian (model, X, p)
+  [n, M] = size (X);
+  J = zeros (n, n, M);
+  a = model.band{1} (p);  b = model.band{3} (p);
+  sigma = (a + b) / 2;  delta = (a - b) / 2;
+  for j = 1:M
+    x1 = X(1, j);  x2 = X(2, j);  z1 = X(3, j);  z2 = X(4, j);
+    rho = x1 * x1 + x2 * x2;
+    r = sqrt (rho);
+    g = model.g (rho, p);
+    dg = 2 * model.g_rho (rho, p) * [x1, x2];
+    A = zeros (n);
+    A(1:2, 1:2) = [g + x1 * dg(1), x1 * dg(2) - 1; x2 * dg(1) + 1, g + x2 * dg(2)];
+    c = x1 / r;  s = x2 / r;
+    dc = [x2 * x2, -x1 * x2] / r ^ 3;
+    ds = [-x1 * x2, x1 * x1] / r ^ 3;
+    A(3:4, 1:2) = delta * [z1 * dc + z2 * ds; z1 * ds - z2 * dc];
+    A(3:4, 3:4) = [sigma + delta * c, -0.5 + delta * s; 0.5 + delta * s, sigma - delta * c];
+    for k = 1:size (model.pairs, 1)
+      rate = model.pairs{k, 1} (p);
+      w = model.pairs{k, 3} (p);
+      block = 3 + 2 * k:4 + 2 * k;
+      A(block, block) = [rate, -w / 2; 2 * w, rate];
+    end
+    for k = 1:size (model.reals, 1)
+      row = 4 + 2 * size (model.pairs, 1) + k;
+      A(row, row) = model.reals{k, 1} (p);
+    end
+    J(:, :, j) = A;
+  end
+end
+
+function Jp = pjacobian (model, X, p)
+  [n, M] = size (X);
+  Jp = zeros (n, 2, M);
+  da = gradient_of (model.band{2}, p);
+  db = gradient_of (model.band{4}, p);
+  dsigma = (da + db) / 2;  ddelta = (da - db) / 2;
+  for j = 1:M
+    x = X(1:2, j);  z1 = X(3, j);  z2 = X(4, j);
+    rho = x' * x;
+    r = sqrt (rho);
+    c = x(1) / r;  s = x(2) / r;
+    B = zeros (n, 2);
+    B(1:2, :) = x * model.g_p (rho, p)';
+    B(3:4, :) = [z1; z2] * dsigma + [c * z1 + s * z2; s * z1 - c * z2] * ddelta;
+    for k = 1:size (model.pairs, 1)
+      dc = gradient_of (model.pairs{k, 2}, p);
+      dw = gradient_of (model.pairs{k, 4}, p);
+      y = X(3 + 2 * k:4 + 2 * k, j);
+      B(3 + 2 * k:4 + 2 * k, :) = y * dc + [-y(2) / 2; 2 * y(1)] * dw;
+    end
+    for k = 1:size (model.reals, 1)
+      row = 4 + 2 * size (model.pairs, 1) + k;
+      B(row, :) = X(row, j) * gradient_of (model.reals{k, 2}, p);
+    end
+    Jp(:, :, j) = B;
+  end
+end
