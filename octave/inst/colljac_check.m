@@ -2,6 +2,7 @@ function report = colljac_check (varargin)
 % colljac_check (system_ref, state_values, param_values, period_value, in5, in6, record, param_list, jacobian_ref, in10, param_jacobian_ref)
 % colljac_check (<the inputs of another plug-in>, 'plugin', name)
 % report = colljac_check (..., name, value, ...)
+% report = colljac_check (prob, y, 'curve', kind, name, value, ...)
 %
 % Checks the Jacobian handles of a problem against finite differences.
 %
@@ -31,6 +32,18 @@ function report = colljac_check (varargin)
 % bordering rows and the bordering columns; report.borders is the largest
 % error of the last two, which a right plug-in makes 0.
 %
+% With a problem of two free parameters (colljac_problem), a point y of a
+% curve of kind ('fold', 'flip', 'torus', 'branch') and 'curve', kind, it
+% checks the gradient of the curve's test function(s) in the unknowns
+% y = [x; T; p_a; p_b] (torus: kappa last) -- the rows Newton's method
+% takes for them, from the bordered solves and the second derivatives of
+% f along the null vector (the system's hess handle, or differences of
+% the batched Jacobians) -- against central differences of the test
+% function itself, one unknown at a time. The blocks are the state, the
+% period, p_a, p_b and kappa; report.analytic holds the gradient rows.
+% The bordering vectors are made at y (colljac_border_update, from
+% generic ones) unless given with 'borders'.
+%
 % Options:
 %   'plugin'     'cyclemat' (default), 'cyclemat_wide' or a bordered
 %                plug-in: which matrix, hence which columns.
@@ -46,6 +59,14 @@ function report = colljac_check (varargin)
 % See also: colljac_residual, colljac_mesh, cjac, cjacp
 
   options = struct ('plugin', 'cyclemat', 'tolerance', 1e-6, 'quiet', false);
+  if (nargin >= 1 && isstruct (varargin{1}))
+    [report, names, errors, analytic, D, options] = colljac_curve_check (options, varargin{:});
+    report = verdict (report, names, errors, analytic, D, options, nargout == 0);
+    if (nargout == 0)
+      clear report;
+    end
+    return;
+  end
   % The plug-in's inputs come first: 9 (foldmat, flipmat, branchmat), 10
   % (torusmat) or 11; the options after them start with a name.
   count = min (nargin, 11);

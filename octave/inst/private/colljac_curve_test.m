@@ -4,7 +4,8 @@ function [g, gradient, M, Gm] = colljac_curve_test (kind, prob, y, borders, L)
 % The test function of a curve of kind ('fold', 'flip', 'torus', 'branch')
 % at its point y, with the bordering vectors of borders held fixed, and
 % its gradient in the unknowns y = [x; T; p_a; p_b] (torus: kappa too).
-% L is colljac_curve_local (prob, y).
+% L is colljac_curve_local (prob, y) (not used, and may be [], when only
+% g is asked for).
 %
 % With M = [A B; C' 0] the bordered matrix (foldmat, flipmat, torusmat,
 % branchmat_full), M [V; Gm] = [0; I] and M' [W; H] = [0; I] (one LU for
@@ -35,8 +36,13 @@ function [g, gradient, M, Gm] = colljac_curve_test (kind, prob, y, borders, L)
   l = 1 + strcmp (kind, 'torus');
   e = [zeros(order - l, l); eye(l)];
   [Z, factors] = colljac_solve (M, e);
-  Wt = colljac_solve (factors, e, 'transpose');
   Gm = Z(order - l + 1:order, :);
+  if (nargout < 2)
+    % The value alone (colljac_check's differences).
+    g = Gm(:);
+    return;
+  end
+  Wt = colljac_solve (factors, e, 'transpose');
   T = L.T;
   zero2 = zeros (2, 1);
   switch kind
