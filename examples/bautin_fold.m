@@ -32,7 +32,7 @@ t = 2 * pi * prob.mesh.t';
 r = sqrt ((b2 + sqrt (b2 ^ 2)) / 2);
 X = r * [cos(t); sin(t)];
 result = colljac_continue (prob, [X(:); 2 * pi; 0], ...
-                           struct ('direction', -1, 'max_step', 0.06, 'events', 1, 'beyond', 3));
+                           colljac_options ('Direction', -1, 'MaxStep', 0.06, 'Events', 1, 'Beyond', 3));
 fprintf ('followed %d cycles in b1 (N = %d, m = %d, %d unknowns) in %.1f s\n', ...
          numel (result.p), prob.N, prob.m, prob.G + 2, toc (started));
 

@@ -29,7 +29,7 @@ prob = colljac_problem (pitchfork_system (), p, 1, 3, 20, 4);
 t = 2 * pi * prob.mesh.t';
 r = sqrt (1 + p / 2);
 X = [r * cos(t); r * sin(t); zeros(size (t))];
-result = colljac_continue (prob, [X(:); 2 * pi; p], struct ('events', 1, 'beyond', 2));
+result = colljac_continue (prob, [X(:); 2 * pi; p], colljac_options ('Events', 1, 'Beyond', 2));
 fprintf ('followed %d cycles in p (N = %d, m = %d, %d unknowns) in %.1f s\n', ...
          numel (result.p), prob.N, prob.m, prob.G + 2, toc (started));
 

@@ -28,8 +28,8 @@ output_folder = colljac_example_setup ('rossler_flip', output_folder);
 started = tic ();
 prob = colljac_problem (rossler_system (), [0.2; 0.2; 2.6], 3, 3, 40, 4);
 u = colljac_cycle_from_orbit (prob, [1; 1; 0], 100);
-result = colljac_continue (prob, u, struct ('direction', 1, 'step', 0.05, 'max_step', 0.15, ...
-                                            'events', 1, 'beyond', 2));
+result = colljac_continue (prob, u, colljac_options ('Direction', 1, 'InitialStep', 0.05, ...
+                                                     'MaxStep', 0.15, 'Events', 1, 'Beyond', 2));
 elapsed = toc (started);
 fprintf ('followed %d cycles in c (N = %d, m = %d, %d unknowns) in %.1f s\n', ...
          numel (result.p), prob.N, prob.m, prob.G + 2, elapsed);

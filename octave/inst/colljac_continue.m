@@ -1,19 +1,26 @@
-function result = colljac_continue (prob, u, options)
-% result = colljac_continue (prob, u)
-% result = colljac_continue (prob, u, options)
+function result = colljac_continue (prob, start, opts)
+% result = colljac_continue (prob, start)
+% result = colljac_continue (prob, start, opts)
 %
 % Follows a family of cycles (colljac_problem) from the approximate cycle
-% u = [x; T; p] and locates its folds, flips, tori and branch points.
+% start = [x; T; p] and locates its folds, flips, tori and branch points;
+% or, with the option Curve 'fold', 'flip', 'torus' or 'branch' and two
+% free parameters in prob, follows the curve of that bifurcation from
+% start = [x; T; p_a; p_b] (torus: [x; T; p_a; p_b; kappa]) and locates
+% the codimension-two points on it. start may also be an event of a
+% previous result, result.events(k): a cycle run goes on from its point,
+% and Curve defaults to its kind. opts is [] or a structure from
+% colljac_options (its names in any case).
 %
-% The first point is u corrected at fixed p. Each step predicts along the
-% unit tangent and corrects by Newton's method with cyclemat's Jacobian and
-% the pseudo-arclength condition (colljac_correct, sparse LU with partial
-% pivoting), the phase relative to the previous cycle (colljac_phase). At
-% every point the Floquet multipliers come from cyclemult
-% (colljac_multipliers), and every test function is evaluated twice: with
-% the bordering vectors made at the previous point, to compare with its
-% value there, and with new vectors made from this point's matrix
-% (colljac_border_update) for the next step.
+% The cycles. The first point is start corrected at fixed p. Each step
+% predicts along the unit tangent and corrects by Newton's method with
+% cyclemat's Jacobian and the pseudo-arclength condition (colljac_correct,
+% sparse LU with partial pivoting), the phase relative to the previous
+% cycle (colljac_phase). At every point the Floquet multipliers come from
+% cyclemult (colljac_multipliers), and every test function is evaluated
+% twice: with the bordering vectors made at the previous point, to
+% compare with its value there, and with new vectors made from this
+% point's matrix (colljac_border_update) for the next step.
 %
 % Between two points a bifurcation is detected by sign changes:
 %   fold    the tangent's parameter component (the family turns back);
@@ -32,59 +39,68 @@ function result = colljac_continue (prob, u, options)
 % more try with borders made anew at the bracket's first point, and goes
 % to result.rejected if it still misses the zero.
 %
-% Options (a structure; all optional):
-%   direction   +1 or -1: the way the parameter goes first (default +1)
-%   step        first arclength step (0.05); max_step (0.2); min_step (1e-6)
-%   steps       the most steps (200)
-%   range       [p_min, p_max]: stop when the parameter leaves it
-%   detect      the kinds to look for, a cell array of 'fold', 'flip',
-%               'torus', 'branch' (default all four)
-%   events      stop `beyond` steps (default 3) after this many
-%               bifurcations are located (default Inf)
-%   verbose     print one line per step (false)
+% The options (colljac_options): Direction, InitialStep, MaxStep, MinStep,
+% MaxSteps, Range, Detect, Events, Beyond, Verbose, Tolerance and
+% MaxIterations.
 %
-% result has the fields points ((G+2)-by-K, one point per column), p and
-% T (1-by-K), multipliers (n-by-K), unstable (1-by-K, the nontrivial
-% multipliers outside the unit circle), stable, tests (the values of the
-% test functions at each point, with the borders made there), events (a
-% structure array: kind, u, p, T, multipliers, g, evaluations, kappa,
-% bracket, check), rejected and prob.
+% result, the same for every kind of run, has the fields kind ('cycle',
+% or the curve's kind), points (one point per column), p (the free
+% parameters' values, numel (prob.free)-by-K), T (1-by-K), kappa (1-by-K
+% along a torus curve, else []), multipliers (n-by-K), unstable (1-by-K,
+% the nontrivial multipliers outside the unit circle), stable, tests (a
+% row of values per test function, named in test_names, with the borders
+% made at each point), events (a structure array: kind, u, p, T,
+% multipliers, kappa, bracket (the arclength between the bracket's ends),
+% and for cycles g, evaluations and check), rejected and prob.
 %
-% See also: colljac_problem, colljac_correct, colljac_multipliers,
-% colljac_test_function, colljac_border_update, colljac_locate
+%   prob = colljac_problem (system, params, 3, 3, 40, 4);
+%   result = colljac_continue (prob, u, colljac_options ('Events', 1));
+%
+% See also: colljac_options, colljac_problem, colljac_correct,
+% colljac_multipliers, colljac_test_function, colljac_locate
 
-  if (nargin < 3)
-    options = struct ();
-  end
-  defaults = struct ('direction', 1, 'step', 0.05, 'max_step', 0.2, 'min_step', 1e-6, ...
-                     'steps', 200, 'range', [-Inf, Inf], ...
-                     'detect', {{'fold', 'flip', 'torus', 'branch'}}, ...
-                     'events', Inf, 'beyond', 3, 'verbose', false);
   me = 'colljac_continue';
-  if (nargin < 2)
-    colljac_require (me, 'nargin', nargin, '', 'range', [2, 3]);
+  if (nargin < 2 || nargin > 3)
+    colljac_usage (me);
+  end
+  if (nargin < 3)
+    opts = [];
   end
   colljac_require (me, 'prob', prob, 'problem');
-  colljac_require (me, 'u', u, 'real vector finite', 'numel', prob.G + 2);
-  names = fieldnames (defaults);
-  colljac_require (me, 'options', options, 'struct', 'fields', names);
-  for k = 1:numel (names)
-    if (~isfield (options, names{k}))
-      options.(names{k}) = defaults.(names{k});
+  opts = colljac_option_apply (me, opts, {});
+  kind = opts.Curve;
+  if (isempty (kind))
+    kind = 'cycle';
+    if (isstruct (start) && isfield (start, 'kind'))
+      kind = start.kind;
+      if (~any (strcmp (kind, {'cycle', 'fold', 'flip', 'torus', 'branch'})))
+        error ('colljac:colljac_continue:Curve', ...
+               '%s: an event of kind ''%s'' lies on more than one curve; give the option Curve', ...
+               me, kind);
+      end
     end
   end
-  colljac_require (me, 'direction', options.direction, 'real scalar finite nonzero');
-  colljac_require (me, 'step', options.step, 'real scalar finite positive');
-  colljac_require (me, 'max_step', options.max_step, 'real scalar finite positive');
-  colljac_require (me, 'min_step', options.min_step, 'real scalar finite positive', 'holds', ...
-                   {@(v) v <= options.max_step, 'at most max_step'});
-  colljac_require (me, 'steps', options.steps, 'real scalar finite integer nonnegative');
-  colljac_require (me, 'range', options.range, 'real', 'numel', 2, 'holds', ...
-                   {@(r) r(1) <= r(2), '[p_min, p_max] with p_min <= p_max'});
-  colljac_require (me, 'detect', options.detect, 'cell', 'oneof', defaults.detect);
-  colljac_require (me, 'events', options.events, 'real scalar integer nonnegative');
-  colljac_require (me, 'beyond', options.beyond, 'real scalar finite integer nonnegative');
-  colljac_require (me, 'verbose', options.verbose, 'logical');
+  opts.Curve = kind;
+  opts = with_defaults (me, opts, kind);
+  if (~strcmp (kind, 'cycle'))
+    colljac_require (me, 'prob', prob, 'problem', 'holds', {@(q) numel (q.free) == 2, ...
+                     sprintf('with two free parameters (colljac_problem''s free) for a %s curve', kind)});
+    result = colljac_curve_continue (prob, start, opts);
+    return;
+  end
+  u = start;
+  if (isstruct (start))
+    colljac_require (me, 'start', start, 'struct', 'holds', {@(e) isfield (e, 'u'), ...
+                     'a point or an event of a result (with the field u)'});
+    u = start.u;
+  end
+  colljac_require (me, 'start', u, 'real vector finite', 'numel', prob.G + 2);
+  u = u(:);
+  options = struct ('direction', opts.Direction, 'step', opts.InitialStep, ...
+                    'max_step', opts.MaxStep, 'min_step', opts.MinStep, 'steps', opts.MaxSteps, ...
+                    'range', opts.Range, 'detect', {opts.Detect}, 'events', opts.Events, ...
+                    'beyond', opts.Beyond, 'verbose', opts.Verbose);
+  correct = @(varargin) colljac_correct (varargin{:}, opts.Tolerance, opts.MaxIterations);
   G = prob.G;
   monitored = options.detect;
   if (any (strcmp (monitored, 'branch')))
@@ -92,7 +108,7 @@ function result = colljac_continue (prob, u, options)
   end
 
   direction = [zeros(G + 1, 1); sign(options.direction)];
-  [u, ok] = colljac_correct (prob, u, direction, u);
+  [u, ok] = correct (prob, u, direction, u);
   if (~ok)
     error ('colljac:continue', 'colljac_continue: no cycle near the starting point');
   end
@@ -103,14 +119,15 @@ function result = colljac_continue (prob, u, options)
     mon.(monitored{k}) = start_monitor (monitored{k}, prob, u, s);
   end
 
-  result = struct ('points', u, 'p', u(end), 'T', u(G + 1), 'multipliers', s.all, ...
-                   'unstable', s.unstable, 'tests', tests_at (mon, s, t), ...
+  result = struct ('kind', 'cycle', 'points', u, 'p', u(end), 'T', u(G + 1), 'kappa', [], ...
+                   'multipliers', s.all, 'unstable', s.unstable, 'stable', [], ...
+                   'tests', tests_at (mon, s, t), 'test_names', {{}}, ...
                    'events', empty_events (), 'rejected', struct ('kind', {}, 'p', {}, 'why', {}), ...
                    'prob', prob);
-  h = options.step;
+  h = min (options.step, options.max_step);
   after = -1;
   for step = 1:options.steps
-    [next, ok, iterations] = colljac_correct (prob, u + h * t, t, u);
+    [next, ok, iterations] = correct (prob, u + h * t, t, u);
     if (~ok)
       h = h / 2;
       if (h < options.min_step)
@@ -181,6 +198,46 @@ function result = colljac_continue (prob, u, options)
     end
   end
   result.stable = result.unstable == 0;
+  % The layout shared with the curves: a row per free parameter, a row per
+  % test function.
+  others = prob.params(prob.free(2:end));
+  result.p = [result.p; repmat(others(:), 1, numel (result.p))];
+  result.test_names = fieldnames (result.tests)';
+  result.tests = cell2mat (struct2cell (result.tests(:)'));
+  result.tests = reshape (result.tests, numel (result.test_names), []);
+  for k = 1:numel (result.events)
+    result.events(k).p = [result.events(k).p; others(:)];
+  end
+end
+
+% The options not set take their defaults for a run of kind; the checks
+% that join two options.
+function opts = with_defaults (me, opts, kind)
+  curve = ~strcmp (kind, 'cycle');
+  range = [-Inf, Inf];
+  if (curve)
+    range = [-Inf, Inf; -Inf, Inf];
+  end
+  defaults = struct ('Direction', 1, 'InitialStep', 0.05, 'MaxStep', 0.2, 'MinStep', 1e-6, ...
+                     'MaxSteps', 200, 'Range', range, 'Detect', {colljac_detect_names(kind)}, ...
+                     'Events', Inf, 'Beyond', 3, 'Verbose', false, 'Tolerance', 1e-11, ...
+                     'MaxIterations', 12);
+  names = fieldnames (defaults);
+  for k = 1:numel (names)
+    if (isnumeric (opts.(names{k})) && isempty (opts.(names{k})))
+      opts.(names{k}) = defaults.(names{k});
+    end
+  end
+  colljac_require (me, 'MinStep', opts.MinStep, 'real', 'holds', ...
+                   {@(v) v <= opts.MaxStep, 'at most MaxStep'});
+  if (curve)
+    colljac_require (me, 'Range', opts.Range, 'real', 'holds', {@(r) isequal (size (r), [2, 2]), ...
+                     'a 2-by-2 matrix for a curve, one row [p_min, p_max] per free parameter'});
+  else
+    colljac_require (me, 'Range', opts.Range, 'real', 'numel', 2);
+  end
+  colljac_require (me, 'Detect', opts.Detect, 'cell', 'oneof', colljac_detect_names (kind));
+  opts.Verbose = logical (opts.Verbose);
 end
 
 function kappa = kappa_for (kind, s)
@@ -225,8 +282,8 @@ function tests = tests_at (mon, s, t)
 end
 
 function events = empty_events ()
-  events = struct ('kind', {}, 'u', {}, 'p', {}, 'T', {}, 'multipliers', {}, 'g', {}, ...
-                   'evaluations', {}, 'kappa', {}, 'bracket', {}, 'check', {});
+  events = struct ('kind', {}, 'u', {}, 'p', {}, 'T', {}, 'multipliers', {}, 'kappa', {}, ...
+                   'bracket', {}, 'g', {}, 'evaluations', {}, 'check', {});
 end
 
 function changed = flips (a, b)
@@ -292,9 +349,10 @@ function [events, rejected] = bracket_events (prob, u, t, next, h, s, sn, turned
         check = other(end);
       end
     end
+    apart = next - u;
     events(end + 1) = struct ('kind', kind, 'u', point, 'p', point(end), 'T', point(prob.G + 1), ...
-                              'multipliers', located.all, 'g', g, 'evaluations', evaluations, ...
-                              'kappa', located.kappa, 'bracket', [u(end), next(end)], ...
-                              'check', check);
+                              'multipliers', located.all, 'kappa', located.kappa, ...
+                              'bracket', sqrt (apart' * (prob.weights .* apart)), ...
+                              'g', g, 'evaluations', evaluations, 'check', check);
   end
 end

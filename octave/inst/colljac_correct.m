@@ -1,6 +1,7 @@
-function [u, ok, iterations] = colljac_correct (prob, u, tangent, reference, tolerance)
+function [u, ok, iterations] = colljac_correct (prob, u, tangent, reference, tolerance, most)
 % [u, ok, iterations] = colljac_correct (prob, u, tangent, reference)
 % [u, ok, iterations] = colljac_correct (..., tolerance)
+% [u, ok, iterations] = colljac_correct (..., tolerance, most)
 %
 % Newton's method for a point of the family prob (colljac_problem) from
 % the prediction u: the cycle system F(u) = 0 (collocation, periodicity,
@@ -18,7 +19,7 @@ function [u, ok, iterations] = colljac_correct (prob, u, tangent, reference, tol
 %
 % ok is true when the last step is below tolerance (default 1e-11)
 % relative to the size of u and the residual below 1e-8; iterations is the
-% number of Jacobians taken (at most 12).
+% number of Jacobians taken (at most most, default 12).
 %
 % A constant state with period 0 solves the cycle system too, and so does
 % an equilibrium at any period; neither is a cycle. A correction that
@@ -29,7 +30,7 @@ function [u, ok, iterations] = colljac_correct (prob, u, tangent, reference, tol
 % See also: colljac_tangent, colljac_phase, cyclemat
 
   if (nargin < 4)
-    colljac_require ('colljac_correct', 'nargin', nargin, '', 'range', [4, 5]);
+    colljac_require ('colljac_correct', 'nargin', nargin, '', 'range', [4, 6]);
   end
   colljac_require ('colljac_correct', 'prob', prob, 'problem');
   colljac_require ('colljac_correct', 'u', u, 'real vector finite', 'numel', prob.G + 2);
@@ -40,12 +41,16 @@ function [u, ok, iterations] = colljac_correct (prob, u, tangent, reference, tol
     tolerance = 1e-11;
   end
   colljac_require ('colljac_correct', 'tolerance', tolerance, 'real scalar finite positive');
+  if (nargin < 6)
+    most = 12;
+  end
+  colljac_require ('colljac_correct', 'most', most, 'real scalar finite integer positive');
   [record, offset] = colljac_phase (prob, reference);
   d = colljac_record (record);              % once, for every residual below
   predicted = u;
   row = (prob.weights .* tangent)';
   ok = false;
-  for iterations = 1:12
+  for iterations = 1:most
     F = cycle_residual (prob, u, d, offset);
     J = colljac_cycle_jacobian (prob, u, record);
     du = -colljac_solve ([J; row], [F; row * (u - predicted)]);

@@ -58,7 +58,9 @@ function test_arguments ()
     "problem, N 0",                  @() colljac_problem (sys, 1, 1, 2, 0, 3), "colljac:colljac_problem:N", {"N must", "positive"};
     "problem, m NaN",                @() colljac_problem (sys, 1, 1, 2, 10, NaN), "colljac:colljac_problem:m", {"m must", "finite"};
     "problem, m as text",            @() colljac_problem (sys, 1, 1, 2, 10, "3"), "colljac:colljac_problem:m", {"m must", "real"};
-    "problem, five arguments",       @() colljac_problem (sys, 1, 1, 2, 10), "colljac:colljac_problem:nargin", {"5 arguments", "at least 6"};
+    "problem, five arguments",       @() colljac_problem (sys, 1, 1, 2, 10), "Octave:invalid-fun-call", {"Invalid call to colljac_problem", "prob = colljac_problem (system, param_values, free, n, N, m)"};
+    "problem, free of three",        @() colljac_problem (sys, [1; 2; 3], [1, 2, 3], 2, 10, 3), "colljac:colljac_problem:free", {"free", "two different"};
+    "problem, free twice the same",  @() colljac_problem (sys, [1; 2], [2, 2], 2, 10, 3), "colljac:colljac_problem:free", {"free", "two different"};
     "problem, unknown option (kept)", @() colljac_problem (sys, 1, 1, 2, 10, 3, "width", 1), "colljac:mesh", {"width", "widths, active_params"};
     ## colljac_mesh
     "mesh, widths negative",         @() colljac_mesh (2, 2, 3, "widths", [1.5; -0.5]), "colljac:colljac_mesh:widths", {"widths", "positive"};
@@ -91,32 +93,38 @@ function test_arguments ()
     "correct, tangent zero",         @() colljac_correct (prob, u, 0 * e, u), "colljac:colljac_correct:tangent", {"tangent must", "not all zero"};
     "correct, tolerance 0",          @() colljac_correct (prob, u, e, u, 0), "colljac:colljac_correct:tolerance", {"tolerance must", "positive"};
     "correct, tolerance as text",    @() colljac_correct (prob, u, e, u, "1"), "colljac:colljac_correct:tolerance", {"tolerance must", "real"};
-    "correct, three arguments",      @() colljac_correct (prob, u, e), "colljac:colljac_correct:nargin", {"3 arguments", "4 to 5"};
+    "correct, three arguments",      @() colljac_correct (prob, u, e), "colljac:colljac_correct:nargin", {"3 arguments", "4 to 6"};
     "correct, reference short",      @() colljac_correct (prob, u, e, short), "colljac:colljac_correct:reference", {"reference must"};
-    ## colljac_continue and its options
-    "continue, step NaN",            @() continue_with (prob, u, "step", NaN), "colljac:colljac_continue:step", {"step must", "finite"};
-    "continue, step 0",              @() continue_with (prob, u, "step", 0), "colljac:colljac_continue:step", {"step must", "positive"};
-    "continue, step -0.1",           @() continue_with (prob, u, "step", -0.1), "colljac:colljac_continue:step", {"step must", "positive"};
-    "continue, step a pair",         @() continue_with (prob, u, "step", [0.1, 0.2]), "colljac:colljac_continue:step", {"step must", "number"};
-    "continue, direction 0",         @() continue_with (prob, u, "direction", 0), "colljac:colljac_continue:direction", {"direction must", "nonzero"};
-    "continue, direction NaN",       @() continue_with (prob, u, "direction", NaN), "colljac:colljac_continue:direction", {"direction must", "finite"};
-    "continue, unknown option",      @() continue_with (prob, u, "stpe", 0.1), "colljac:colljac_continue:options", {"'stpe'", "direction, step, max_step, min_step, steps, range, detect, events, beyond, verbose"};
-    "continue, range 5",             @() continue_with (prob, u, "range", 5), "colljac:colljac_continue:range", {"range must", "2 values"};
-    "continue, range reversed",      @() continue_with (prob, u, "range", [2, 0]), "colljac:colljac_continue:range", {"range must", "p_min <= p_max"};
-    "continue, range with NaN",      @() continue_with (prob, u, "range", [NaN, 2]), "colljac:colljac_continue:range", {"range must"};
-    "continue, max_step 0",          @() continue_with (prob, u, "max_step", 0), "colljac:colljac_continue:max_step", {"max_step must", "positive"};
-    "continue, min_step above max_step", @() continue_with (prob, u, "min_step", 1), "colljac:colljac_continue:min_step", {"min_step must", "at most max_step"};
-    "continue, steps -1",            @() continue_with (prob, u, "steps", -1), "colljac:colljac_continue:steps", {"steps must", "nonnegative"};
-    "continue, steps 2.5",           @() continue_with (prob, u, "steps", 2.5), "colljac:colljac_continue:steps", {"steps must", "whole"};
-    "continue, steps Inf",           @() continue_with (prob, u, "steps", Inf), "colljac:colljac_continue:steps", {"steps must", "finite"};
-    "continue, detect unknown kind", @() continue_with (prob, u, "detect", {"fold", "hopf"}), "colljac:colljac_continue:detect", {"detect must", "'fold', 'flip', 'torus', 'branch'"};
-    "continue, detect as text",      @() continue_with (prob, u, "detect", "fold"), "colljac:colljac_continue:detect", {"detect must", "cell array"};
-    "continue, events NaN",          @() continue_with (prob, u, "events", NaN), "colljac:colljac_continue:events", {"events must", "whole"};
-    "continue, beyond -1",           @() continue_with (prob, u, "beyond", -1), "colljac:colljac_continue:beyond", {"beyond must", "nonnegative"};
-    "continue, verbose 'yes'",       @() continue_with (prob, u, "verbose", "yes"), "colljac:colljac_continue:verbose", {"verbose must", "true or false"};
+    ## colljac_continue and its options (names in any case)
+    "continue, step NaN",            @() continue_with (prob, u, "InitialStep", NaN), "colljac:colljac_continue:InitialStep", {"InitialStep must", "finite"};
+    "continue, step 0",              @() continue_with (prob, u, "initialstep", 0), "colljac:colljac_continue:InitialStep", {"InitialStep must", "positive"};
+    "continue, step -0.1",           @() continue_with (prob, u, "InitialStep", -0.1), "colljac:colljac_continue:InitialStep", {"InitialStep must", "positive"};
+    "continue, step a pair",         @() continue_with (prob, u, "InitialStep", [0.1, 0.2]), "colljac:colljac_continue:InitialStep", {"InitialStep must", "number"};
+    "continue, direction 0",         @() continue_with (prob, u, "Direction", 0), "colljac:colljac_continue:Direction", {"Direction must", "nonzero"};
+    "continue, direction NaN",       @() continue_with (prob, u, "DIRECTION", NaN), "colljac:colljac_continue:Direction", {"Direction must", "finite"};
+    "continue, unknown option",      @() continue_with (prob, u, "stpe", 0.1), "colljac:colljac_continue:name", {"'stpe'", "Curve, Direction, InitialStep, MaxStep, MinStep, MaxSteps, Range, Detect, Events, Beyond, Verbose, Tolerance, MaxIterations"};
+    "continue, old option name",     @() continue_with (prob, u, "step", 0.1), "colljac:colljac_continue:name", {"'step'", "InitialStep"};
+    "continue, range 5",             @() continue_with (prob, u, "Range", 5), "colljac:colljac_continue:Range", {"Range must", "[p_min, p_max]"};
+    "continue, range reversed",      @() continue_with (prob, u, "Range", [2, 0]), "colljac:colljac_continue:Range", {"Range must", "p_min <= p_max"};
+    "continue, range with NaN",      @() continue_with (prob, u, "Range", [NaN, 2]), "colljac:colljac_continue:Range", {"Range must"};
+    "continue, curve range of a cycle", @() continue_with (prob, u, "Range", [0, 1; 0, 1]), "colljac:colljac_continue:Range", {"Range must", "2 values"};
+    "continue, max_step 0",          @() continue_with (prob, u, "MaxStep", 0), "colljac:colljac_continue:MaxStep", {"MaxStep must", "positive"};
+    "continue, min_step above max_step", @() continue_with (prob, u, "MinStep", 1), "colljac:colljac_continue:MinStep", {"MinStep must", "at most MaxStep"};
+    "continue, steps -1",            @() continue_with (prob, u, "MaxSteps", -1), "colljac:colljac_continue:MaxSteps", {"MaxSteps must", "nonnegative"};
+    "continue, steps 2.5",           @() continue_with (prob, u, "MaxSteps", 2.5), "colljac:colljac_continue:MaxSteps", {"MaxSteps must", "whole"};
+    "continue, steps Inf",           @() continue_with (prob, u, "MaxSteps", Inf), "colljac:colljac_continue:MaxSteps", {"MaxSteps must", "finite"};
+    "continue, detect unknown kind", @() continue_with (prob, u, "Detect", {"fold", "hopf"}), "colljac:colljac_continue:Detect", {"Detect must", "'fold', 'flip', 'torus', 'branch'"};
+    "continue, detect of a curve",   @() continue_with (prob, u, "Detect", {"fold_flip"}), "colljac:colljac_continue:Detect", {"Detect must", "'fold', 'flip', 'torus', 'branch'"};
+    "continue, detect as text",      @() continue_with (prob, u, "Detect", "fold"), "colljac:colljac_continue:Detect", {"Detect must", "cell array"};
+    "continue, events NaN",          @() continue_with (prob, u, "Events", NaN), "colljac:colljac_continue:Events", {"Events must", "whole"};
+    "continue, beyond -1",           @() continue_with (prob, u, "Beyond", -1), "colljac:colljac_continue:Beyond", {"Beyond must", "nonnegative"};
+    "continue, verbose 'yes'",       @() continue_with (prob, u, "Verbose", "yes"), "colljac:colljac_continue:Verbose", {"Verbose must", "true or false"};
+    "continue, tolerance 0",         @() continue_with (prob, u, "Tolerance", 0), "colljac:colljac_continue:Tolerance", {"Tolerance must", "positive"};
+    "continue, iterations 0",        @() continue_with (prob, u, "MaxIterations", 0), "colljac:colljac_continue:MaxIterations", {"MaxIterations must", "positive"};
+    "continue, curve of one free",   @() continue_with (prob, u, "Curve", "fold"), "colljac:colljac_continue:prob", {"prob must", "two free parameters"};
     "continue, options a number",    @() colljac_continue (prob, u, 5), "colljac:colljac_continue:options", {"options must", "structure"};
-    "continue, u short",             @() colljac_continue (prob, short), "colljac:colljac_continue:u", {"u must", "64"};
-    "continue, prob missing",        @() colljac_continue (u), "colljac:colljac_continue:nargin", {"1 arguments", "2 to 3"};
+    "continue, start short",         @() colljac_continue (prob, short), "colljac:colljac_continue:start", {"start must", "64"};
+    "continue, prob missing",        @() colljac_continue (u), "Octave:invalid-fun-call", {"Invalid call to colljac_continue", "result = colljac_continue (prob, start)"};
     ## colljac_locate and colljac_bracket_zero
     "locate, step 0",                @() colljac_locate (prob, u, e, 0, @(v) 1, -1, 1), "colljac:colljac_locate:step", {"step must", "nonzero"};
     "locate, step NaN",              @() colljac_locate (prob, u, e, NaN, @(v) 1, -1, 1), "colljac:colljac_locate:step", {"step must", "finite"};
@@ -190,12 +198,12 @@ function test_arguments ()
   ## Good calls at the edges of what is allowed.
   good = 0;
   try
-    r = colljac_continue (prob, u, struct ("steps", 2, "direction", -2, "verbose", 0));
+    r = colljac_continue (prob, u, colljac_options ("MaxSteps", 2, "Direction", -2, "Verbose", 0));
     good += 1;
     if (! (columns (r.points) == 3 && all (diff (r.p) < 0)))
       failures{end + 1} = sprintf ("continue with direction -2: p = %s, two steps down expected", num2str (r.p));
     endif
-    r = colljac_continue (prob, u, struct ("steps", 0));
+    r = colljac_continue (prob, u, colljac_options ("maxsteps", 0));
     if (columns (r.points) != 1 || abs (r.p - 1) > 1e-12)
       failures{end + 1} = "continue with 0 steps: not the corrected start alone";
     endif
@@ -230,9 +238,10 @@ function test_arguments ()
   endif
 endfunction
 
-## colljac_continue from u with one option set, a few steps at most.
+## colljac_continue from u with one option set, a few steps at most: a
+## plain structure, so that colljac_continue's own checks are the ones met.
 function r = continue_with (prob, u, name, value)
-  options = struct ("steps", 2);
+  options = struct ("MaxSteps", 2);
   options.(name) = value;
   r = colljac_continue (prob, u, options);
 endfunction

@@ -60,8 +60,8 @@ function test_multipliers ()
   [prob, u] = ring_cycle (1, 1, [0; 0], [], 30, 3);
   count = count + 1;
   try
-    result = colljac_continue (prob, u, struct ('step', 0.5, 'max_step', 1, 'range', [0.5, 10.5]));
-    fold = [result.tests.fold];
+    result = colljac_continue (prob, u, colljac_options ('InitialStep', 0.5, 'MaxStep', 1, 'Range', [0.5, 10.5]));
+    fold = result.tests(strcmp (result.test_names, 'fold'), :);
     wrong = result.unstable ~= 0 | ~(abs (fold - (exp (-4 * pi * result.p) - 1)) < 1e-6);
     if (max (result.p) < 10 || any (wrong) || ~isempty (result.events))
       failures{end + 1} = sprintf (['continuation in k: up to k = %g, wrong at k = [%s], ' ...

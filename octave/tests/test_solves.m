@@ -78,8 +78,8 @@ function test_solves ()
   count = count + 1;
   spparms ('piv_tol', 0.05);
   try
-    result = colljac_continue (prob, u, struct ('detect', {{'flip'}}, 'events', 1, 'beyond', 0, ...
-                                                'step', 0.05, 'max_step', 0.15));
+    result = colljac_continue (prob, u, colljac_options ('Detect', {'flip'}, 'Events', 1, 'Beyond', 0, ...
+                                                         'InitialStep', 0.05, 'MaxStep', 0.15));
     flip = result.events(strcmp ({result.events.kind}, 'flip'));
     if (numel (flip) ~= 1 || ~(abs (flip(1).p - 3.837358168410) < 1e-9))
       failures{end + 1} = sprintf ('second flip: at c = [%s], want 3.837358168410 to 1e-9', ...

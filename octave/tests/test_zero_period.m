@@ -32,7 +32,7 @@ function test_zero_period ()
   for k = 1:size (cases, 1)
     [kind, s, b, x0, T, want] = cases{k, :};
     prob = fixture (kind, s, b);
-    u = [repmat(x0, prob.P, 1); T; prob.params(prob.free)];
+    u = [repmat(x0, prob.P, 1); T; prob.params(prob.free(1))];
     name = sprintf ('%s, s = %g, parameter %g, x = [%s], T = %g', kind, s, b, num2str (x0.', '%g '), T);
     count = count + 1;
     [id, message, v] = error_of (@() correct (prob, u));
@@ -51,7 +51,7 @@ function test_zero_period ()
   count = count + 1;
   prob = fixture ('hopf', 1, 1);
   u = [repmat([5; 5], prob.P, 1); 1; 1];
-  [id, message] = error_of (@() colljac_continue (prob, u, struct ('steps', 3)));
+  [id, message] = error_of (@() colljac_continue (prob, u, colljac_options ('MaxSteps', 3)));
   if (~strcmp (id, 'colljac:zeroPeriod'))
     failures{end + 1} = sprintf ('colljac_continue from x = 5, T = 1: ''%s'' (%s)', message, id);
   end

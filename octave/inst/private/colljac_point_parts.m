@@ -7,7 +7,7 @@ function [x, T, params, plist, X] = colljac_point_parts (prob, u)
   x = u(1:prob.G);
   T = u(prob.G + 1);
   params = prob.params;
-  params(prob.free) = u(prob.G + 2);
+  params(prob.free(1)) = u(prob.G + 2);
   plist = num2cell (params.');
   X = reshape (x, prob.n, prob.P);
 end
