@@ -65,7 +65,10 @@ function result = colljac_curve_continue (prob, start, opts)
   [prob1, u1, kappa] = colljac_curve_slice (prob, y);
   borders = colljac_border_update (plugin_kind, prob1, u1, [], kappa);
   if (torus)
-    borders.pair = [1, 4];
+    % The entries of the block are not independent (near the point it is
+    % a multiple of one 2-by-2 matrix): two whose gradients are not.
+    [ignored, gradients] = colljac_curve_test (kind, prob, y, borders, colljac_curve_local (prob, y));
+    borders.pair = best_pair (gradients, G);
   end
   % Corrected at fixed p_b first.
   along_b = zeros (size (y));
@@ -307,7 +310,7 @@ end
 function codim2 = codim2_setup (kind, opts)
   codim2 = struct ('names', {{}}, 'watched', {{}}, 'active', false);
   here = fileparts (mfilename ('fullpath'));
-  if (~(exist (fullfile (here, 'colljac_codim2_tests.m'), 'file') ...
+  if (strcmp (kind, 'branch') || ~(exist (fullfile (here, 'colljac_codim2_tests.m'), 'file') ...
         && exist (fullfile (here, 'colljac_codim2_names.m'), 'file')))
     return;
   end
