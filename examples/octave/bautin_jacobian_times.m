@@ -1,7 +1,7 @@
 function times = bautin_jacobian_times (result, N)
 % times = bautin_jacobian_times (result, N)
 %
-% Seconds per cyclemat Jacobian at the fold of result (from bautin_follow),
+% Seconds per cyclemat Jacobian at the fold of result (from examples/bautin_continuation.m),
 % on a mesh of N intervals, with the host functions called once per
 % collocation point (times.per_point) and once per call (times.batched);
 % times.same is true when both matrices are equal bit for bit.

@@ -1,11 +1,15 @@
 function files = bautin_plots (result, folder)
 % files = bautin_plots (result, folder)
 %
-% PNG pictures of a bautin_follow result in `folder` (made if missing):
+% PNG pictures of the Bautin example's result (examples/bautin_continuation.m:
+% the branch of cycles, its fold and the fold curve) in `folder` (made if
+% missing):
 %   bautin_cycles.png    the cycles in the (x1, x2) plane, the fold cycle
 %                        drawn thick;
 %   bautin_branch.png    b1 against the cycle radius, with the analytic
 %                        curve b1 = r^4 - b2 r^2 and the fold marked;
+%   bautin_fold_curve.png  the computed fold curve in (b1, b2) beside the
+%                        parabola b1 = -b2^2/4;
 %   sparsity_<plug-in>.png  the pattern of each plug-in's matrix for the
 %                        fold cycle on a small mesh (n = 2, N = 3, m = 2).
 % Returns the file names. Works without a display: it draws with gnuplot's
@@ -53,6 +57,22 @@ function files = bautin_plots (result, folder)
           'location', 'northeast');
   title ('Cycle radius along the branch');
   files{end + 1} = save_png (h, device, folder, 'bautin_branch.png');
+
+  clf (h);
+  hold on;
+  b2 = linspace (0, 2.1, 300);
+  plot (-b2 .^ 2 / 4, b2, '-', 'color', [0.6 0.6 0.6], 'linewidth', 3);
+  plot (result.curve.p(1, :), result.curve.p(2, :), 'o', 'color', [0.85 0.2 0.1], 'markersize', 5, ...
+        'markerfacecolor', [0.85 0.2 0.1]);
+  plot (result.fold.b1, result.b2, 'p', 'color', [0.1 0.3 0.6], 'markersize', 12, ...
+        'markerfacecolor', [0.1 0.3 0.6]);
+  hold off;
+  xlabel ('b_1');
+  ylabel ('b_2');
+  legend ({'analytic b_1 = -b_2^2/4', 'computed fold points (foldmat curve)', ...
+           'fold of the one-parameter run'}, 'location', 'northeast');
+  title ('Fold of cycles of the Bautin normal form in (b_1, b_2)');
+  files{end + 1} = save_png (h, device, folder, 'bautin_fold_curve.png');
 
   matrices = bautin_small_matrices (result);
   for k = 1:size (matrices, 1)

@@ -1,5 +1,5 @@
 function matrices = bautin_small_matrices (result)
-% The seven plug-ins' matrices for the fold cycle of a bautin_follow result,
+% The seven plug-ins' matrices for the fold cycle of the Bautin example's result,
 % resampled on a small mesh (N = 3 intervals, m = 2), for their sparsity
 % patterns. Bordering vectors are all ones, so that their rows and columns
 % show in full; torusmat takes kappa = cos(1), branchmat_full parameter b2

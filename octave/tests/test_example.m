@@ -1,7 +1,9 @@
 ## The example runs to the end as a user runs it, in its own octave-cli
 ## process: it prints the fold of cycles, which agrees with the analytic
-## b1 = -b2^2/4 and radius sqrt(b2/2) to 1e-6, and leaves its nine PNG
-## pictures in the folder named on the command line.
+## b1 = -b2^2/4 and radius sqrt(b2/2) to 1e-6, the curve of folds in
+## (b1, b2), whose largest distance to the parabola b1 = -b2^2/4 it prints
+## (below 1e-9 over b2 in [0.2, 2]), and leaves its ten PNG pictures in the
+## folder named on the command line.
 function test_example ()
   octave = getenv ("COLLJAC_OCTAVE_CLI");
   script = fullfile (getenv ("COLLJAC_SOURCE_DIR"), "examples", "bautin_continuation.m");
@@ -42,7 +44,19 @@ function test_example ()
     failures{end + 1} = "the printed analytic b1 is not -b2^2/4 for b2 = 1";
   endif
 
-  pictures = [{"bautin_cycles.png", "bautin_branch.png"}, ...
+  found = regexp (output, 'fold curve: (\d+) points over b2 in \[(\S+), (\S+)\].*max \|b1 \+ b2\^2/4\| = (\S+)', ...
+                  "tokens", "once");
+  if (isempty (found))
+    failures{end + 1} = "no fold curve and its distance to the parabola in the output";
+  else
+    [count, low, high, distance] = num2cell (str2double (found)){:};
+    if (! (count >= 10 && low < 0.3 && high > 1.9 && distance <= 1e-9))
+      failures{end + 1} = sprintf ("fold curve: %d points over [%g, %g], %g from the parabola", ...
+                                   count, low, high, distance);
+    endif
+  endif
+
+  pictures = [{"bautin_cycles.png", "bautin_branch.png", "bautin_fold_curve.png"}, ...
               strcat("sparsity_", {"cyclemat", "cyclemat_wide", "foldmat", "flipmat", ...
                                     "torusmat", "branchmat", "branchmat_full"}, ".png")];
   png_signature = uint8 ([137 80 78 71 13 10 26 10]);
@@ -64,5 +78,5 @@ function test_example ()
   if (isempty (strfind (output, folder)))
     failures{end + 1} = "the example does not say where the pictures are";
   endif
-  colljac_test_report (failures, numel (lines) + 2 + numel (pictures));
+  colljac_test_report (failures, numel (lines) + 3 + numel (pictures));
 endfunction
