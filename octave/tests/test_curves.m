@@ -125,7 +125,39 @@ function test_curves ()
     end
   end
 
-  fprintf ('Bautin and gradient cases: %.1f s\n', toc (started));
+  % A torus curve and a branch-point curve known in closed form, each
+  % started from its point with the kind given: torus_system's cycle of
+  % radius 1 + p/2 has its torus points at p = 0 with kappa = cos (2 pi
+  % beta); the pitchfork of symmetric cycles of pitchfork_pair is at p = q.
+  torus = colljac_problem (torus_system (), [0; 0.3], [1, 2], 3, 14, 4);
+  pitchfork = colljac_problem (pitchfork_pair (), [0.1; 0.1], [1, 2], 3, 8, 4);
+  closed = {
+    'torus',  torus,     [circle(torus, 1, 0); 0.3; cos(0.6 * pi)]
+    'branch', pitchfork, [circle(pitchfork, sqrt (1.05), 0.1); 0.1]
+  };
+  for k = 1:size (closed, 1)
+    kind = closed{k, 1};
+    prob = closed{k, 2};
+    curve = colljac_continue (prob, closed{k, 3}, colljac_options ('Curve', kind, 'MaxSteps', 4, ...
+                                                                   'MaxStep', 0.05));
+    a = curve.p(1, :);
+    b = curve.p(2, :);
+    count = count + 1;
+    switch kind
+      case 'torus'
+        miss = max ([abs(a), abs(curve.kappa - cos (2 * pi * b))]);
+      case 'branch'
+        miss = max ([abs(a - b), abs(curve.tests(2, :))]);   % branchmat's test too
+    end
+    fprintf ('%s curve: %d points, p_b from %.4f to %.4f, %.2e from the closed form\n', ...
+             kind, numel (b), min (b), max (b), miss);
+    if (~(numel (b) == 5 && max (b) - min (b) > 0.02 && miss < 1e-8))
+      failures{end + 1} = sprintf ('%s curve: %d points over %.3g in p_b, %.3g from the closed form', ...
+                                   kind, numel (b), max (b) - min (b), miss);
+    end
+  end
+
+  fprintf ('Bautin, gradient and closed-form cases: %.1f s\n', toc (started));
   [failures, count] = rossler_flip_curve (failures, count);
   fprintf ('all cases: %.1f s\n', toc (started));
   colljac_test_report (failures, count);
@@ -237,9 +269,27 @@ function [x0, T, gap] = shooting_cycle (system, params, c, x0, T)
   gap = real_mu(k) + 1;
 end
 
+% pitchfork_system with a second parameter q: z' = z (p - q - z^2), so
+% that the symmetric cycles z = 0, r^2 = 1 + p/2 have their pitchfork at
+% p = q.
+function system = pitchfork_pair ()
+  system.f = @pitchfork_field;
+  system.jac = [];
+  system.pjac = [];
+end
+
+function v = pitchfork_field (t, x, p, q)
+  z2 = x(3, :) .* x(3, :);
+  g = 1 + p / 2 - x(1, :) .* x(1, :) - x(2, :) .* x(2, :) + z2;
+  omega = 1 + z2;
+  v = [x(1, :) .* g - omega .* x(2, :); x(2, :) .* g + omega .* x(1, :); x(3, :) .* (p - q - z2)];
+end
+
+% The circle of radius r in the first two coordinates (zeros after), as
+% the point [x; T = 2 pi; p].
 function u = circle (prob, r, b1)
   angle = 2 * pi * prob.mesh.t(:)';
-  X = r * [cos(angle); sin(angle)];
+  X = [r * [cos(angle); sin(angle)]; zeros(prob.n - 2, numel (angle))];
   u = [X(:); 2 * pi; b1];
 end
 
