@@ -1,6 +1,10 @@
 function J = cjac (system_ref, jacobian_ref, x, param_list, active)
 % J = cjac (system_ref, jacobian_ref, x, param_list, active)
 %
+% Plug-in level: a host function that the plug-ins call by name (see
+% octave/README.md); the way in is colljac_problem, colljac_options
+% and colljac_continue.
+%
 % State Jacobian of the vector field for the colljac plug-ins, at one state
 % or at a batch of states.
 %

@@ -1,6 +1,10 @@
 function Jp = cjacp (system_ref, param_jacobian_ref, x, param_list, active)
 % Jp = cjacp (system_ref, param_jacobian_ref, x, param_list, active)
 %
+% Plug-in level: a host function that the plug-ins call by name (see
+% octave/README.md); the way in is colljac_problem, colljac_options
+% and colljac_continue.
+%
 % Jacobian of the vector field with respect to the active parameters, for
 % the colljac plug-ins, at one state or at a batch of states.
 %

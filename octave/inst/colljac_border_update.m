@@ -4,6 +4,10 @@ function borders = colljac_border_update (kind, prob, u, borders, kappa, M)
 % borders = colljac_border_update ('torus', prob, u, borders, kappa)
 % borders = colljac_border_update (..., kappa, M)
 %
+% Plug-in level: a building block of colljac_continue, for calling the
+% plug-ins directly; the way in is colljac_problem, colljac_options and
+% colljac_continue.
+%
 % New bordering vectors for the bordered matrix of kind (colljac_bordered)
 % at the point u of the family prob, from the matrix with the present
 % ones (M, when it is at hand, saves building it again). With

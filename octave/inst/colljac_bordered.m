@@ -2,6 +2,10 @@ function M = colljac_bordered (kind, prob, u, record, kappa)
 % M = colljac_bordered (kind, prob, u, record)
 % M = colljac_bordered ('torus', prob, u, record, kappa)
 %
+% Plug-in level: a building block of colljac_continue, for calling the
+% plug-ins directly; the way in is colljac_problem, colljac_options and
+% colljac_continue.
+%
 % The bordered matrix of kind at the point u = [x; T; p] of the family prob
 % (colljac_problem), from its plug-in, with the bordering vectors of record
 % (colljac_borders). Writing A for the matrix without its borders:

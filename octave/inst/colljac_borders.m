@@ -1,6 +1,10 @@
 function record = colljac_borders (kind, record, columns_in, rows_in)
 % record = colljac_borders (kind, record, column, row)
 %
+% Plug-in level: a building block of colljac_continue, for calling the
+% plug-ins directly; the way in is colljac_problem, colljac_options and
+% colljac_continue.
+%
 % Puts bordering vectors into a problem record, in the fields and layout
 % the bordered plug-in of kind reads, and refuses a zero border.
 %

@@ -1,6 +1,10 @@
 function [s, g, u, evaluations] = colljac_bracket_zero (trial, s_lo, g_lo, s_hi, g_hi, tolerance, most)
 % [s, g, u, evaluations] = colljac_bracket_zero (trial, s_lo, g_lo, s_hi, g_hi, tolerance, most)
 %
+% Plug-in level: a building block of colljac_continue, for calling the
+% plug-ins directly; the way in is colljac_problem, colljac_options and
+% colljac_continue.
+%
 % The zero of a scalar function of s in a bracket [s_lo, s_hi] where its
 % values g_lo and g_hi differ in sign, by regula falsi in its Illinois
 % form, which keeps the zero bracketed and converges superlinearly.

@@ -3,6 +3,10 @@ function [u, ok, iterations] = colljac_correct (prob, u, tangent, reference, tol
 % [u, ok, iterations] = colljac_correct (..., tolerance)
 % [u, ok, iterations] = colljac_correct (..., tolerance, most)
 %
+% Plug-in level: a building block of colljac_continue, for calling the
+% plug-ins directly; the way in is colljac_problem, colljac_options and
+% colljac_continue.
+%
 % Newton's method for a point of the family prob (colljac_problem) from
 % the prediction u: the cycle system F(u) = 0 (collocation, periodicity,
 % the phase relative to the point reference, colljac_phase) closed by the

@@ -1,6 +1,10 @@
 function J = colljac_cycle_jacobian (prob, u, record)
 % J = colljac_cycle_jacobian (prob, u, record)
 %
+% Plug-in level: a building block of colljac_continue, for calling the
+% plug-ins directly; the way in is colljac_problem, colljac_options and
+% colljac_continue.
+%
 % cyclemat's Jacobian dF/du of the cycle system at the point u = [x; T; p]
 % of the family prob: (G+1)-by-(G+2), the state columns, the period and
 % the free parameter. record carries the phase reference (colljac_phase).

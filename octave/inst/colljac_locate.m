@@ -1,6 +1,10 @@
 function [u, s, g, evaluations] = colljac_locate (prob, u0, t0, step, test, g0, g1)
 % [u, s, g, evaluations] = colljac_locate (prob, u0, t0, step, test, g0, g1)
 %
+% Plug-in level: a building block of colljac_continue, for calling the
+% plug-ins directly; the way in is colljac_problem, colljac_options and
+% colljac_continue.
+%
 % The zero of a test function between two points of the family prob: u0,
 % with unit tangent t0, and the point at arclength step along t0, where
 % test takes the values g0 and g1 of opposite sign. Each trial s in

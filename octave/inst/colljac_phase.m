@@ -1,6 +1,10 @@
 function [record, offset] = colljac_phase (prob, reference)
 % [record, offset] = colljac_phase (prob, reference)
 %
+% Plug-in level: a building block of colljac_continue, for calling the
+% plug-ins directly; the way in is colljac_problem, colljac_options and
+% colljac_continue.
+%
 % The integral phase condition of a cycle relative to a reference cycle:
 %
 %     integral over [0, 1] of <x(t) - x0(t), x0'(t)> dt = 0,

@@ -1,6 +1,10 @@
 function [x, T, params, plist, X] = colljac_point (prob, u)
 % [x, T, params, plist, X] = colljac_point (prob, u)
 %
+% Plug-in level: a building block of colljac_continue, for calling the
+% plug-ins directly; the way in is colljac_problem, colljac_options and
+% colljac_continue.
+%
 % The parts of a point u = [x; T; p] of a family (colljac_problem): the
 % state x (G values), the period T, the K parameter values with the free
 % one from u, the same values as the cell array the host functions take,

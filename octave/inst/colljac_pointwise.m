@@ -1,6 +1,10 @@
 function batched = colljac_pointwise (handle)
 % batched = colljac_pointwise (handle)
 %
+% Plug-in level: a host function that the plug-ins call by name (see
+% octave/README.md); the way in is colljac_problem, colljac_options
+% and colljac_continue.
+%
 % A vectorised form of a handle that takes one state at a time, for the
 % batched calls of the colljac plug-ins.
 %

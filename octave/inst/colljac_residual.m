@@ -3,6 +3,10 @@ function F = colljac_residual (system_ref, state_values, param_values, period, .
 % F = colljac_residual (system_ref, state_values, param_values, period, record)
 % F = colljac_residual (..., intervals)
 %
+% Plug-in level: a building block of colljac_continue, for calling the
+% plug-ins directly; the way in is colljac_problem, colljac_options and
+% colljac_continue.
+%
 % Residual of the collocation system of a cycle, whose Jacobian cyclemat
 % returns.
 %

@@ -1,6 +1,10 @@
 function t = colljac_tangent (prob, u, previous, reference)
 % t = colljac_tangent (prob, u, previous, reference)
 %
+% Plug-in level: a building block of colljac_continue, for calling the
+% plug-ins directly; the way in is colljac_problem, colljac_options and
+% colljac_continue.
+%
 % The unit tangent of the family prob at its point u, in the arclength
 % weights: the null vector of cyclemat's dF/du (phase relative to the
 % point reference), from [dF/du; previous' W] t = [0; 1], so that it

@@ -2,6 +2,10 @@ function [g, M] = colljac_test_function (kind, prob, u, borders, kappa)
 % [g, M] = colljac_test_function (kind, prob, u, borders)
 % [g, M] = colljac_test_function ('torus', prob, u, borders, kappa)
 %
+% Plug-in level: a building block of colljac_continue, for calling the
+% plug-ins directly; the way in is colljac_problem, colljac_options and
+% colljac_continue.
+%
 % The test function of a bifurcation of cycles of kind at the point u of
 % the family prob, from the bordered matrix (colljac_bordered) with the
 % bordering vectors in borders (colljac_border_update). M is the plug-in's

@@ -31,13 +31,19 @@ function test_package ()
   failures = {};
   names = {"cyclemat", "cyclemat_wide", "foldmat", "flipmat", "torusmat", "branchmat", ...
            "branchmat_full", "cjac", "cjacp", "cjacbr", "colljac_mesh", "colljac_check", ...
-           "colljac_residual", "colljac_pointwise"};
+           "colljac_residual", "colljac_pointwise", "colljac_problem", "colljac_options", ...
+           "colljac_continue", "colljac_cycle_from_orbit", "cyclemult"};
   for k = 1:numel (names)
     where = which (names{k});
     if (isempty (where) || ! strncmp (where, prefix, numel (prefix)))
       failures{end + 1} = sprintf ("%s is not from the package (%s)", names{k}, where);
     endif
   endfor
+  ## The way in works from the package, its private helpers with it.
+  opts = colljac_options ("maxstep", 0.1);
+  if (! (isequal (opts.MaxStep, 0.1) && isempty (opts.Curve)))
+    failures{end + 1} = "colljac_options from the package";
+  endif
   installed = colljac_test_parts (cyclemat (inputs{:}));
   if (! isequal (installed, built))
     failures{end + 1} = "the installed cyclemat returns another matrix than the built one";
@@ -47,7 +53,7 @@ function test_package ()
     failures{end + 1} = "colljac_check from the package fails on right Jacobians";
   endif
   pkg ("unload", "colljac");
-  colljac_test_report (failures, numel (names) + 2);
+  colljac_test_report (failures, numel (names) + 3);
 endfunction
 
 function remove_prefix (prefix)
