@@ -11,25 +11,31 @@ const Inputs& checked(const Inputs& inputs, int required) {
 
 }  // namespace
 
-Problem::Problem(const Inputs& inputs, const InputPositions& at, int required_inputs, Uses uses)
-    : inputs_(checked(inputs, required_inputs)), at_(at), record_(inputs, at.record) {
-    mesh_ = read_mesh(record_, read_value(inputs, at.state_values, "state_values"));
-    if (!uses.sparse_derivatives && mesh_.derivatives_sparse())
+Problem::Problem(const Inputs& inputs, const table::PluginRow& row)
+    : inputs_(checked(inputs, row.required_inputs)), row_(row), record_(inputs, row.record_position) {
+    using table::Input;
+    mesh_ = read_mesh(record_, input(Input::state_values, "state_values"));
+    if (!row.sparse_basis_derivatives && mesh_.derivatives_sparse())
         fail("wrongClass", "%s must be a real dense double array here; it is sparse", field::basis_derivatives.name);
     active_ = read_parameter_numbers(record_.field(field::active_params), field::active_params.name,
                                      "badActiveParams");
-    calls_.system_ref = read_value(inputs, at.system_ref, "system_ref");
-    calls_.param_list = read_value(inputs, at.param_list, "param_list");
-    calls_.jacobian_ref = read_value(inputs, at.jacobian_ref, "jacobian_ref");
-    if (uses.param_values) {
-        calls_.param_values = read_value(inputs, at.param_values, "param_values");
+    calls_.system_ref = input(Input::system_ref, "system_ref");
+    calls_.param_list = input(Input::param_list, "param_list");
+    calls_.jacobian_ref = input(Input::jacobian_ref, "jacobian_ref");
+    if (table::reads(row, Input::param_values)) {  // "feval" at some point
+        calls_.param_values = input(Input::param_values, "param_values");
         read_doubles(calls_.param_values, "param_values", 0);
     }
-    if (uses.param_jacobian_ref)
-        calls_.param_jacobian_ref = read_value(inputs, at.param_jacobian_ref, "param_jacobian_ref");
+    if (table::reads(row, Input::param_jacobian_ref))  // "cjacp" or "cjacbr"
+        calls_.param_jacobian_ref = input(Input::param_jacobian_ref, "param_jacobian_ref");
     calls_.active = active_.data();
     calls_.active_count = active_.size();
-    options_ = read_options(inputs, required_inputs);
+    options_ = read_options(inputs, row.options_position);
+}
+
+double Problem::period() const {
+    if (table::period_by_cycle_rule(row_) && active_count() != 1) return stored_period();
+    return period_value();
 }
 
 const double* Problem::phase_weights() const {
@@ -37,7 +43,7 @@ const double* Problem::phase_weights() const {
 }
 
 double Problem::period_value() const {
-    return read_first(read_value(inputs_, at_.period_value, "period_value"), "period_value");
+    return read_first(input(table::Input::period_value, "period_value"), "period_value");
 }
 
 double Problem::stored_period() const {

@@ -1,25 +1,20 @@
-// What every plug-in reads the same way: the inputs by position, the mesh
-// and basis from the record, the active parameters, and the host values
-// the named calls need. A plug-in adds only its own fields.
+// What every plug-in reads the same way, as its row of the plug-in table
+// says: the inputs by position, the mesh and basis from the record, the
+// active parameters, the host values the named calls need and the options.
+// A plug-in adds only its own fields.
 #pragma once
 
 #include "core/assembly.h"
 #include "core/options.h"
 #include "core/read.h"
+#include "plugins/table.h"
 
 namespace colljac {
 
-// Which of the optional host values the plug-in passes on.
-struct Uses {
-    bool param_values = false;        // "feval" at some point
-    bool param_jacobian_ref = false;  // "cjacp" or "cjacbr"
-    bool sparse_derivatives = false;  // basis_derivatives may be real sparse (the assembly reads its non-zeros)
-};
-
 class Problem {
 public:
-    // Fails with "nargin" unless the call has `required_inputs` inputs.
-    Problem(const Inputs& inputs, const InputPositions& at, int required_inputs, Uses uses);
+    // Fails with "nargin" unless the call has the row's required inputs.
+    Problem(const Inputs& inputs, const table::PluginRow& row);
 
     const Record& record() const { return record_; }
     const Mesh& mesh() const { return mesh_; }
@@ -31,12 +26,14 @@ public:
     const double* doubles(RecordField field, std::int64_t count) const {
         return record_.doubles(field, count);
     }
-    // The first value of `period_value`.
-    double period_value() const;
-    // `stored_period`: the period when it is not an unknown.
-    double stored_period() const;
-    // The cycle rule: period_value with one active parameter, else stored_period.
-    double cycle_period() const { return active_count() == 1 ? period_value() : stored_period(); }
+    // The period T: the first value of period_value, or by the cycle rule
+    // where the row reads stored_period (period_value with one active
+    // parameter, else stored_period, the period when it is not an unknown).
+    double period() const;
+    // The input `input` of the row (any host value).
+    host::Array input(table::Input input, const char* name) const {
+        return read_value(inputs_, table::position_of(row_, input), name);
+    }
 
     // A bordering column laid out interval by interval: values i·stride …
     // for the collocation rows of interval i, then n values from N·stride
@@ -61,8 +58,11 @@ public:
     }
 
 private:
+    double period_value() const;
+    double stored_period() const;
+
     const Inputs& inputs_;
-    InputPositions at_;
+    const table::PluginRow& row_;
     Record record_;
     Mesh mesh_;
     host::Scratch<double> active_;  // truncated active_params

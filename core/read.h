@@ -11,19 +11,6 @@
 
 namespace colljac {
 
-// Where each input sits in a plug-in's argument list; -1 when unused.
-struct InputPositions {
-    int system_ref = 0;
-    int state_values = 1;
-    int param_values = 2;
-    int period_value = 3;
-    int record = 6;
-    int param_list = 7;
-    int jacobian_ref = 8;
-    int param_jacobian_ref = 10;
-    int torus_coefficient = -1;
-};
-
 // Fails with "nargin" unless the call has at least `required` inputs.
 void require_inputs(const Inputs& inputs, int required);
 

@@ -47,6 +47,9 @@ endforeach()
 # mex_api.h and the other host headers are included by path from the root.
 file(GLOB host_headers CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/host/*.h)
 list(APPEND package_headers ${host_headers})
+# So is the plug-in table, plugins/table.h.
+file(GLOB plugin_table_headers CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/plugins/*.h)
+list(APPEND package_headers ${plugin_table_headers})
 list(REMOVE_DUPLICATES package_headers)
 
 file(GLOB package_functions CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/inst/*.m)

@@ -8,10 +8,10 @@
 
 namespace colljac {
 
-const char* const plugin::name = "branchmat_full";
+const char* const plugin::name = table::branchmat_full.name;
 
 host::RawArray* plugin::build(const Inputs& inputs) {
-    Problem problem(inputs, InputPositions{}, 11, {true, true, true});
+    Problem problem(inputs, table::branchmat_full);
     const std::int64_t G = problem.mesh().G;
     const host::Scratch<double> branch = read_parameter_numbers(
         problem.record().field(field::branch_params), field::branch_params.name, "branchParams");
@@ -27,7 +27,7 @@ host::RawArray* plugin::build(const Inputs& inputs) {
     variant.period_column = true;
     variant.parameter_columns = 1;
     variant.add_fixed_column(problem.dense_column(field::branch_border_column, G + 1));
-    return problem.assemble(variant, problem.period_value());
+    return problem.assemble(variant, problem.period());
 }
 
 }  // namespace colljac

@@ -6,16 +6,16 @@
 
 namespace colljac {
 
-const char* const plugin::name = "cyclemat";
+const char* const plugin::name = table::cyclemat.name;
 
 host::RawArray* plugin::build(const Inputs& inputs) {
-    const Problem problem(inputs, InputPositions{}, 11, {true, true, true});
+    const Problem problem(inputs, table::cyclemat);
     const std::int64_t a = problem.active_count();
 
     Variant variant = cycle_system(problem);
     variant.period_column = a == 1;
     variant.parameter_columns = a;
-    return problem.assemble(variant, problem.cycle_period());
+    return problem.assemble(variant, problem.period());
 }
 
 }  // namespace colljac

@@ -4,15 +4,15 @@
 
 namespace colljac {
 
-const char* const plugin::name = "cyclemat_wide";
+const char* const plugin::name = table::cyclemat_wide.name;
 
 host::RawArray* plugin::build(const Inputs& inputs) {
-    const Problem problem(inputs, InputPositions{}, 11, {true, true, true});
+    const Problem problem(inputs, table::cyclemat_wide);
 
     Variant variant = cycle_system(problem);
     variant.period_column = true;
     variant.parameter_columns = problem.active_count();
-    return problem.assemble(variant, problem.period_value());
+    return problem.assemble(variant, problem.period());
 }
 
 }  // namespace colljac

@@ -6,10 +6,10 @@
 
 namespace colljac {
 
-const char* const plugin::name = "flipmat";
+const char* const plugin::name = table::flipmat.name;
 
 host::RawArray* plugin::build(const Inputs& inputs) {
-    const Problem problem(inputs, InputPositions{}, 9, {false, false, true});
+    const Problem problem(inputs, table::flipmat);
 
     Variant variant;
     variant.boundary = Boundary::antiperiodic;
@@ -17,7 +17,7 @@ host::RawArray* plugin::build(const Inputs& inputs) {
     variant.phase_reference = problem.doubles(field::flip_border_ref, problem.mesh().G);
     variant.phase_weights = problem.phase_weights();
     variant.add_fixed_column(problem.strided_column(field::flip_border_column));
-    return problem.assemble(variant, problem.period_value());
+    return problem.assemble(variant, problem.period());
 }
 
 }  // namespace colljac

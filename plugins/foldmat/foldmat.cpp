@@ -9,10 +9,10 @@
 
 namespace colljac {
 
-const char* const plugin::name = "foldmat";
+const char* const plugin::name = table::foldmat.name;
 
 host::RawArray* plugin::build(const Inputs& inputs) {
-    const Problem problem(inputs, InputPositions{}, 9, {true, false, true});
+    const Problem problem(inputs, table::foldmat);
     const std::int64_t G = problem.mesh().G;
 
     Variant variant;
@@ -22,7 +22,7 @@ host::RawArray* plugin::build(const Inputs& inputs) {
     variant.add_row(problem.doubles(field::fold_border_row, G + 1), RowReach::into_trailing_columns);
     variant.period_column = true;
     variant.add_fixed_column(problem.dense_column(field::fold_border_column, G + 1));
-    return problem.assemble(variant, problem.period_value());
+    return problem.assemble(variant, problem.period());
 }
 
 }  // namespace colljac

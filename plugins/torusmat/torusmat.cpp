@@ -6,27 +6,22 @@
 
 namespace colljac {
 
-const char* const plugin::name = "torusmat";
+const char* const plugin::name = table::torusmat.name;
 
 host::RawArray* plugin::build(const Inputs& inputs) {
-    InputPositions at;
-    at.torus_coefficient = 4;
-    at.record = 7;
-    at.param_list = 8;
-    at.jacobian_ref = 9;
-    const Problem problem(inputs, at, 10, {false, false, true});
+    const Problem problem(inputs, table::torusmat);
     const std::int64_t unknowns = problem.mesh().G + problem.mesh().R;
 
     Variant variant;
     variant.boundary = Boundary::torus;
-    variant.kappa = read_first(read_value(inputs, at.torus_coefficient, "torus_coefficient"),
+    variant.kappa = read_first(problem.input(table::Input::torus_coefficient, "torus_coefficient"),
                                "torus_coefficient");
     variant.copies = 2;
     variant.add_row(problem.doubles(field::torus_border_row, unknowns), RowReach::state_columns);
     variant.add_row(problem.doubles(field::torus_border_row2, unknowns), RowReach::state_columns);
     variant.add_fixed_column(problem.dense_column(field::torus_border_column, unknowns));
     variant.add_fixed_column(problem.dense_column(field::torus_border_column2, unknowns));
-    return problem.assemble(variant, problem.period_value());
+    return problem.assemble(variant, problem.period());
 }
 
 }  // namespace colljac
