@@ -93,12 +93,18 @@ function test_curves ()
   wrong = with_hess;
   wrong.hess = @(t, x, b1, b2, v) bautin_hess (t, x, b1, b2, x);     % along x, not v
   wrong_hessian = colljac_problem (wrong, two.params, [1, 2], 2, N, m);
+  % A handle for one state at a time (it answers the batch with the first
+  % state's matrix): called again once per state.
+  single = with_hess;
+  single.hess = @(t, x, b1, b2, v) bautin_hess (t, x(:, 1), b1, b2, v(:, 1));
+  single_hessian = colljac_problem (single, two.params, [1, 2], 2, N, m);
   cases = {
     'fold',   two,      point,       true
     'fold',   hessian,  off,         true
     'fold',   wrong_hessian, point,  false
     'flip',   rossler,  rpoint,      true
     'flip',   hessian,  off,         true
+    'flip',   single_hessian, off,   true
     'torus',  rossler,  [rpoint; 0.3], true
     'torus',  hessian,  [point; -0.4], true
     'branch', two,      off,         true
