@@ -4,7 +4,7 @@
 # libmex.so, and carries no RPATH (the host supplies its libraries).
 function(colljac_add_plugin name)
   add_library(${name} MODULE ${ARGN} ${COLLJAC_ENTRY_SOURCE})
-  target_link_libraries(${name} PRIVATE colljac_core colljac_host mx mex)
+  target_link_libraries(${name} PRIVATE colljac_gateway mx mex)
   set_target_properties(${name} PROPERTIES
     PREFIX ""
     SUFFIX ".mexa64"

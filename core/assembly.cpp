@@ -1,14 +1,15 @@
 #include "core/assembly.h"
 
 #include "core/column_writer.h"
-#include "core/evaluation.h"
 #include "core/interval_block.h"
+#include "core/layout.h"
+#include "core/memory.h"
 #include "core/phase_row.h"
+#include "core/point_schedules.h"
 #include "core/state_columns.h"
 #include "core/trailing_columns.h"
 
 #include <algorithm>
-#include <optional>
 
 namespace colljac {
 
@@ -25,11 +26,11 @@ void Variant::add_fixed_column(const FixedColumn& column) {
 
 namespace {
 
-// Parameter derivatives each collocation point asks the host for.
-std::int64_t derivative_count(const Variant& v, const HostCalls& calls) {
+// Parameter derivatives each collocation point asks the functions for.
+std::int64_t derivative_count(const Variant& v, const FunctionsOffered& offered) {
     switch (v.derivative) {
-        case ParameterDerivative::active: return calls.active_count;
-        case ParameterDerivative::branch: return calls.branch_count;
+        case ParameterDerivative::active: return offered.active_count;
+        case ParameterDerivative::branch: return offered.branch_count;
         case ParameterDerivative::none: break;
     }
     return 0;
@@ -37,7 +38,7 @@ std::int64_t derivative_count(const Variant& v, const HostCalls& calls) {
 
 }  // namespace
 
-void check_variant(const Variant& v, const HostCalls& calls) {
+void check_variant(const Variant& v, const FunctionsOffered& offered) {
     const auto reject = [](const char* why) { fail("internal", "the core cannot build this matrix: %s", why); };
     if (v.copies != 1 && v.copies != 2) reject("the mesh is laid out once or twice");
     if ((v.boundary == Boundary::torus) != (v.copies == 2))
@@ -45,10 +46,10 @@ void check_variant(const Variant& v, const HostCalls& calls) {
     const bool walked_columns = v.period_column || v.parameter_columns > 0;
     if (walked_columns && v.copies != 1) reject("period and parameter columns need one copy of the mesh");
     if (v.period_column && !v.field_at_points) reject("a period column needs the field at the points");
-    const std::int64_t derivatives = derivative_count(v, calls);
+    const std::int64_t derivatives = derivative_count(v, offered);
     if (v.parameter_columns < 0 || v.parameter_columns > derivatives)
         reject("parameter columns need as many parameter derivatives at the points");
-    if ((v.field_at_points || v.phase == Phase::field_at_mesh) && !calls.param_values.present())
+    if ((v.field_at_points || v.phase == Phase::field_at_mesh) && !offered.field)
         reject("the field needs the parameter values");
     if (v.phase != Phase::none && v.copies != 1) reject("a phase row needs one copy of the mesh");
     if (v.phase != Phase::none && !v.phase_weights) reject("a phase row needs its weights");
@@ -91,7 +92,7 @@ void check_emitted(const ColumnWriter& out, const Layout& layout, std::int64_t c
 // interval (its own calls, or its share of a batch), its state columns, and
 // its rows of the period and parameter columns.
 void walk(const Mesh& mesh, const Variant& v, const Layout& layout, const BorderRow* rows, PointBatch* batch,
-          std::int64_t per_batch, IntervalEvaluation& points, IntervalBlock& block, TrailingColumns& trailing,
+          std::int64_t per_batch, IntervalPoints& points, IntervalBlock& block, TrailingColumns& trailing,
           ColumnWriter& out) {
     StateColumns state(mesh, v, layout, rows, block, out);
     const std::int64_t intervals = v.copies * mesh.N;
@@ -112,9 +113,9 @@ void walk(const Mesh& mesh, const Variant& v, const Layout& layout, const Border
 // How many computed values of the whole matrix are ±0 (and so not stored),
 // from a batch that holds every walked interval (a dense D: a sparse one
 // takes assemble_stored).
-std::int64_t dropped_zeros(const Mesh& mesh, const Variant& v, const PointBatch& batch, IntervalEvaluation& points,
+std::int64_t dropped_zeros(const Mesh& mesh, const Variant& v, const PointBatch& batch, IntervalPoints& points,
                            IntervalBlock& block, TrailingColumns& trailing) {
-    host::Scratch<double> column(mesh.rows_per_interval());
+    const std::int64_t rows = mesh.rows_per_interval();
     std::int64_t zeros = 0;
     const std::int64_t intervals = v.copies * mesh.N;
     for (std::int64_t I = 0; I < intervals; ++I) {
@@ -122,7 +123,7 @@ std::int64_t dropped_zeros(const Mesh& mesh, const Variant& v, const PointBatch&
         points.take(batch, I);
         block.start(i);
         for (std::int64_t j = 0; j <= mesh.m; ++j)
-            for (std::int64_t k = 0; k < mesh.n; ++k) zeros += block.column<false>(j, k, column.data());
+            for (std::int64_t k = 0; k < mesh.n; ++k) zeros += rows - block.kept_count(j, k);
         if (v.copies == 1) trailing.gather(I, points);
     }
     return zeros + trailing.dropped_zeros();
@@ -131,46 +132,44 @@ std::int64_t dropped_zeros(const Mesh& mesh, const Variant& v, const PointBatch&
 // With a sparse D: every host call first, then the exact count of the
 // stored entries, then the output and the walk; work and scratch follow
 // the stored entries of D, of the host results and of the output.
-host::RawArray* assemble_stored(const Mesh& mesh, const Variant& v, const Layout& layout, const BorderRow* rows,
-                                const HeldPoints& held, IntervalEvaluation& points,
-                                IntervalBlock& block, TrailingColumns& trailing) {
+void assemble_stored(const Mesh& mesh, const Variant& v, const Layout& layout, const BorderRow* rows,
+                     const HeldPoints& held, IntervalPoints& points, IntervalBlock& block,
+                     TrailingColumns& trailing, OutputMaker& output) {
     const std::int64_t intervals = v.copies * mesh.N;
     std::int64_t block_entries = 0;
     for (std::int64_t I = 0; I < intervals; ++I) {
         block.start(I % mesh.N);
-        points.take(held, I, block.expanded());
+        points.take(held, I, block.dense_jacobians());
         for (std::int64_t j = 0; j <= mesh.m; ++j)
-            for (std::int64_t k = 0; k < mesh.n; ++k)
-                block_entries += block.stored_column<false>(j, k, nullptr, nullptr, 0);
+            for (std::int64_t k = 0; k < mesh.n; ++k) block_entries += block.kept_count(j, k);
         if (v.copies == 1) trailing.gather(I, points);
     }
     const std::int64_t capacity =
-        checked_add(checked_add(StateColumns::structural_entries(mesh, v, layout), block_entries),
+        checked_add(checked_add(StateColumns::fixed_entries(mesh, v, layout), block_entries),
                     TrailingColumns::entries(mesh, v, layout, rows) - trailing.dropped_zeros());
-    host::SparseOutput output(layout.rows, layout.columns, capacity);
-    ColumnWriter out(output, capacity);
+    ColumnWriter out(output.create(layout.rows, layout.columns, capacity));
     StateColumns state(mesh, v, layout, rows, block, out);
     for (std::int64_t I = 0; I < intervals; ++I) {
         block.start(I % mesh.N);
-        points.take(held, I, block.expanded());
+        points.take(held, I, block.dense_jacobians());
         state.emit_interval(I, I + 1 < intervals);
     }
     trailing.emit(out);
     check_emitted(out, layout, capacity, true);
-    return output.release();
 }
 
 }  // namespace
 
-host::RawArray* assemble(const Mesh& mesh, const Variant& variant, const HostCalls& calls,
-                         double period, const CallOptions& options) {
-    check_variant(variant, calls);
+void assemble(const Mesh& mesh, const Variant& variant, SystemFunctions& functions, double period,
+              const CallOptions& options, OutputMaker& output) {
+    const FunctionsOffered offered = functions.offered();
+    check_variant(variant, offered);
     const Layout layout = layout_of(mesh, variant);
 
     // The phase row is the first bordering row; the plug-in's rows follow.
     BorderRow rows[1 + Variant::max_rows];
     int row_count = 0;
-    host::Scratch<double> phase(variant.phase != Phase::none ? mesh.G : 0);
+    Scratch<double> phase(variant.phase != Phase::none ? mesh.G : 0);
     if (variant.phase != Phase::none) rows[row_count++] = BorderRow{phase.data(), RowReach::state_columns};
     for (int b = 0; b < variant.row_count(); ++b) rows[row_count++] = variant.row(b);
     // With a sparse D the dense count of candidates is never made: it
@@ -181,36 +180,36 @@ host::RawArray* assemble(const Mesh& mesh, const Variant& variant, const HostCal
                : checked_add(StateColumns::entries(mesh, variant, layout),
                              TrailingColumns::entries(mesh, variant, layout, rows));
 
-    // Per point, the output is made before the first host call, with room
-    // for every candidate. Batched, it is made after the first batch: when
+    // Per point, the output is made before the first call, with room for
+    // every candidate. Batched, it is made after the first batch: when
     // that batch holds every point, every value is known and the capacity
     // is the exact number of stored entries. With a sparse D it is made
-    // after every host call, with the exact count.
-    std::optional<host::SparseOutput> output;
-    if (!options.batch && !stored) output.emplace(layout.rows, layout.columns, candidates);
-    const bool with_field = variant.field_at_points || variant.phase == Phase::field_at_mesh;
-    PointEvaluator host(calls, mesh.n, with_field, variant.derivative);
+    // after every call, with the exact count.
+    OutputArrays arrays;
+    if (!options.batch && !stored) arrays = output.create(layout.rows, layout.columns, candidates);
 
     if (variant.phase == Phase::reference)
         accumulate_reference_phase(mesh, variant.phase_reference, variant.phase_weights, phase.data());
     else if (variant.phase == Phase::field_at_mesh && options.batch)
-        accumulate_field_phase_batched(mesh, variant.phase_weights, host, phase.data(),
-                                       mesh_point_intervals_within(mesh, options.batch_bytes));
+        accumulate_field_phase_batched(mesh, variant.phase_weights, functions, phase.data(),
+                                       intervals_within(options.batch_bytes, mesh_point_interval_bytes(mesh)));
     else if (variant.phase == Phase::field_at_mesh)
-        accumulate_field_phase(mesh, variant.phase_weights, host, phase.data());
+        accumulate_field_phase(mesh, variant.phase_weights, functions, phase.data());
 
-    IntervalEvaluation points(mesh, host, variant.field_at_points, variant.derivative, derivative_count(variant, calls));
+    IntervalPoints points(mesh, functions, variant.field_at_points);
     IntervalBlock block(mesh, points, period);
     TrailingColumns trailing(mesh, variant, layout, rows, period);
-    PointBatch batch(mesh, host, variant.field_at_points, variant.derivative);
+    PointBatch batch(mesh, functions, variant.field_at_points);
     const std::int64_t intervals = variant.copies * mesh.N;
     const std::int64_t per_batch =
-        options.batch ? PointBatch::intervals_within(mesh, variant.field_at_points, derivative_count(variant, calls),
-                                                     options.batch_bytes)
+        options.batch ? intervals_within(options.batch_bytes,
+                                         walked_interval_bytes(mesh, variant.field_at_points,
+                                                               derivative_count(variant, offered)))
                       : 0;
     if (stored) {
-        const HeldPoints held(mesh, host, variant.field_at_points, variant.derivative, intervals, per_batch);
-        return assemble_stored(mesh, variant, layout, rows, held, points, block, trailing);
+        const HeldPoints held(mesh, functions, variant.field_at_points, intervals, per_batch);
+        assemble_stored(mesh, variant, layout, rows, held, points, block, trailing, output);
+        return;
     }
     std::int64_t capacity = candidates;
     bool exact = false;
@@ -221,16 +220,15 @@ host::RawArray* assemble(const Mesh& mesh, const Variant& variant, const HostCal
                                                    : trailing.dropped_zeros());
             exact = true;
         }
-        output.emplace(layout.rows, layout.columns, capacity);
+        arrays = output.create(layout.rows, layout.columns, capacity);
     }
-    ColumnWriter out(*output, capacity);
+    ColumnWriter out(arrays);
     if (mesh.N > 0)
         walk(mesh, variant, layout, rows, options.batch ? &batch : nullptr, per_batch, points, block, trailing, out);
     else
         StateColumns::emit_empty(layout, out);
     trailing.emit(out);
     check_emitted(out, layout, capacity, exact);
-    return output->release();
 }
 
 }  // namespace colljac

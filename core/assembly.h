@@ -11,10 +11,9 @@
 //     B(r, q) = D(r, q) / h_i − (L_j(τ_c) · ∂f_l/∂x_k(x_c)) · T.
 #pragma once
 
-#include "core/host_calls.h"
 #include "core/mesh.h"
-#include "core/options.h"
-#include "host/host.h"
+#include "core/output.h"
+#include "core/system_functions.h"
 
 #include <cstdint>
 
@@ -59,6 +58,15 @@ struct FixedColumn {
     std::int64_t count = 0;
 };
 
+// How the points are evaluated, as the caller asks.
+struct CallOptions {
+    // One call of each function for all collocation points (of a batch) in
+    // place of one per point.
+    bool batch = false;
+    // Bound on the states and results of one batch.
+    std::int64_t batch_bytes = std::int64_t{64} << 20;
+};
+
 // What a plug-in asks of the core. assemble() checks, always, that the core
 // can build it (see check_variant).
 struct Variant {
@@ -97,12 +105,13 @@ private:
     int fixed_count_ = 0;
 };
 
-// Fails with "internal" unless the core can build `variant` with these host
-// values: every part it asks for has what that part reads.
-void check_variant(const Variant& variant, const HostCalls& calls);
+// Fails with "internal" unless the core can build `variant` with what the
+// functions offer: every part it asks for has what that part reads.
+void check_variant(const Variant& variant, const FunctionsOffered& offered);
 
-// Builds the matrix and returns it, owned by the caller.
-host::RawArray* assemble(const Mesh& mesh, const Variant& variant, const HostCalls& calls,
-                         double period, const CallOptions& options = {});
+// Builds the matrix into the arrays `output` creates, calling `functions`
+// at the points; T is the period.
+void assemble(const Mesh& mesh, const Variant& variant, SystemFunctions& functions, double period,
+              const CallOptions& options, OutputMaker& output);
 
 }  // namespace colljac

@@ -1,8 +1,9 @@
 #include "core/block_kernels.h"
 
-#include <cstring>
-
-#if defined(__x86_64__) && !defined(COLLJAC_HOST_OCTAVE)
+// The AVX2 kernel numbers four rows in one 256-bit register: it needs
+// 64-bit indices (the MATLAB interface, and Octave built with them), and
+// is bit for bit the scalar loop.
+#if defined(__x86_64__)
 #include <immintrin.h>
 #define COLLJAC_KEPT_AVX2 1
 #endif
@@ -11,8 +12,6 @@ namespace colljac {
 
 #if defined(COLLJAC_KEPT_AVX2)
 namespace {
-
-static_assert(sizeof(host::Index) == 8, "64-bit host indices");
 
 // For a 4-bit mask of kept lanes: the 32-bit halves of the kept lanes
 // first, in order.
@@ -46,7 +45,7 @@ bool has_avx2() {
 }
 
 __attribute__((target("avx2"))) std::int64_t kept_avx2(const double* S, const double* W, const double* J,
-                                                        double T, double* out, host::Index* rows,
+                                                        double T, double* out, Index* rows,
                                                         std::int64_t row0, std::int64_t count) {
     const __m256d period = _mm256_set1_pd(T);
     const __m256d zero = _mm256_setzero_pd();
@@ -68,11 +67,9 @@ __attribute__((target("avx2"))) std::int64_t kept_avx2(const double* S, const do
     }
     for (; r < count; ++r) {
         const double value = (S ? S[r] : 0.0) - (W[r] * J[r]) * T;
-        std::uint64_t bits;
-        std::memcpy(&bits, &value, sizeof bits);
-        if ((bits << 1) != 0) {
+        if (is_kept(value)) {
             out[kept] = value;
-            rows[kept++] = static_cast<host::Index>(row0 + r);
+            rows[kept++] = static_cast<Index>(row0 + r);
         }
     }
     return kept;
@@ -82,9 +79,10 @@ __attribute__((target("avx2"))) std::int64_t kept_avx2(const double* S, const do
 #endif
 
 std::int64_t block_run_kept(const double* S, const double* W, const double* J, double T, double* out,
-                            host::Index* rows, std::int64_t row0, std::int64_t count) {
+                            Index* rows, std::int64_t row0, std::int64_t count) {
 #if defined(COLLJAC_KEPT_AVX2)
-    if (has_avx2()) return kept_avx2(S, W, J, T, out, rows, row0, count);
+    if constexpr (sizeof(Index) == 8)
+        if (has_avx2()) return kept_avx2(S, W, J, T, out, rows, row0, count);
 #else
     (void)S, (void)W, (void)J, (void)T, (void)out, (void)rows, (void)row0, (void)count;
 #endif

@@ -1,28 +1,29 @@
 // The columns of one interval's collocation block,
 //     B(r, q) = S(r, q) − (L_j(τ_c) · ∂f_l/∂x_k(x(τ_c))) · T,
-// r = c·n + l, q = j·n + k, computed a column at a time.
+// r = c·n + l, q = j·n + k, written a column at a time with their ±0
+// values dropped (is_kept), in one fixed rounding order whatever form S is
+// held in.
 //
-// Invariant: after start(i) and the interval's evaluation, column(j, k, out)
-// writes B(r, q) for r = 0 … m·n − 1 to out[r], in one fixed rounding order
-// whatever form S is held in, and returns how many of them are ±0.
-//
-// With a sparse D (stored()), stored_column(j, k, …) writes instead only
-// the values that are not ±0, rows ascending, and returns how many. Its
-// candidates are
-// the rows where D(r, q) or J_c(l, k) is stored and not ±0 (the two lists
-// merged): at any other row B is S − (L·0)·T with S = ±0, a zero, as long
-// as L_j(τ_c), T are finite and h is neither 0 nor NaN. Otherwise 0 times
-// them is NaN, and the interval's columns are expanded: every row computed
-// from the dense column of S and the Jacobians laid out dense. Either way
-// each value is S − (L·J)·T with the operands of the dense form.
+// The block picks the form of each column itself:
+//   - kept: S held whole, the values judged four at a time as they are
+//     computed (block_run_kept, where the processor and indices allow);
+//   - raw: every row computed and numbered, the ±0 ones dropped in place
+//     after (S whole or by non-zeros);
+//   - stored: with a sparse D, only the candidate rows, where D(r, q) or
+//     J_c(l, k) is stored and not ±0 (the two lists merged): at any other
+//     row B is S − (L·0)·T with S = ±0, a zero, as long as L_j(τ_c), T are
+//     finite and h is neither 0 nor NaN. Otherwise 0 times them is NaN, and
+//     the interval's columns are computed at every row from the dense
+//     column of S and the Jacobians laid out dense. Either way each value
+//     is S − (L·J)·T with the operands of the dense form.
 #pragma once
 
 #include "core/block_kernels.h"
-#include "core/column_writer.h"
-#include "core/evaluation.h"
+#include "core/memory.h"
 #include "core/mesh.h"
+#include "core/output.h"
+#include "core/point_schedules.h"
 #include "core/scaled_derivatives.h"
-#include "host/host.h"
 
 #include <cmath>
 #include <cstdint>
@@ -31,7 +32,7 @@ namespace colljac {
 
 class IntervalBlock {
 public:
-    IntervalBlock(const Mesh& mesh, const IntervalEvaluation& points, double period);
+    IntervalBlock(const Mesh& mesh, const IntervalPoints& points, double period);
 
     // Entries of one block: every row of every column is a candidate.
     static std::int64_t entries(const Mesh& mesh) {
@@ -39,54 +40,73 @@ public:
     }
 
     // Interval i is next: S for its width. With a sparse D, before the
-    // interval's values are taken (expanded() says how).
+    // interval's values are taken (dense_jacobians() says how).
     void start(std::int64_t i) {
         const double h = mesh_.widths[i];
         scaled_.rescale(h);
         width_ = h;
         stored_ = scaled_.sparse();
-        expanded_ = stored_ && (!finite_ || h == 0.0 || h != h);
+        dense_jacobians_ = stored_ && (!finite_ || h == 0.0 || h != h);
     }
-    bool stored() const { return stored_; }
-    // With a sparse D: whether interval i's columns need the dense layout.
-    bool expanded() const { return expanded_; }
-    // With a sparse D: how many entries stored_column can write for the
-    // columns of mesh point j of this interval, all n of them.
+    // With a sparse D: whether interval i's columns are computed at every
+    // row, from the Jacobians laid out dense.
+    bool dense_jacobians() const { return dense_jacobians_; }
+    // The most entries write_column can write for the n columns of mesh
+    // point j of this interval, all of them.
     std::int64_t most_entries(std::int64_t j) const {
-        if (expanded_) return n_ * rows_;
+        if (!stored_ || dense_jacobians_) return n_ * rows_;
         return scaled_.nonzero_begin((j + 1) * n_) - scaled_.nonzero_begin(j * n_) + points_.sparse_entries();
     }
 
-    // Column (j, k) as column() computes it, only its values that are not
-    // ±0 written (out[t], rows[t] = row0 + r for the t-th kept), all m·n
-    // slots from `out` usable; -1 (nothing written) where S is not whole or
-    // the processor lacks the instructions (block_run_kept).
-    std::int64_t kept_column(std::int64_t j, std::int64_t k, double* out, host::Index* rows,
-                             std::int64_t row0) const {
-        if (!scaled_.whole()) return -1;
-        const std::int64_t q = j * n_ + k;
-        return block_run_kept(scaled_.column(q), point_weights_.data() + j * rows_, points_.jacobian(k), T_, out,
-                              rows, row0, rows_);
+    // Column (j, k): its kept values at out[t], rows[t] = row0 + r for the
+    // t-th of them, rows ascending; returns how many. `room`: the slots
+    // from `out` it may write, kept or not; the stored form writes up to
+    // one slot past the kept values (a fixed entry follows every block
+    // column), the others need m·n slots or fall back to a column of
+    // scratch.
+    std::int64_t write_column(std::int64_t j, std::int64_t k, std::int64_t row0, double* out, Index* rows,
+                              std::int64_t room) const {
+        if (stored_) return stored_column<true>(j, k, out, rows, row0);
+        if (room < rows_) {
+            // An exact capacity near its end: no room for the zeros.
+            if (column_.size() == 0) column_ = Scratch<double>(rows_);
+            column<false>(j, k, column_.data());
+            return kept_run(column_.data(), rows_, row0, out, rows, room);
+        }
+        if (scaled_.whole()) {
+            const std::int64_t kept = block_run_kept(scaled_.column(j * n_ + k), point_weights_.data() + j * rows_,
+                                                     points_.jacobian(k), T_, out, rows, row0, rows_);
+            if (kept >= 0) return kept;
+        }
+        return drop_zeros(out, rows, row0, rows_, column<true>(j, k, out, rows, row0));
     }
 
+    // How many values column (j, k) keeps; nothing written.
+    std::int64_t kept_count(std::int64_t j, std::int64_t k) const {
+        if (stored_) return stored_column<false>(j, k, nullptr, nullptr, 0);
+        if (column_.size() == 0) column_ = Scratch<double>(rows_);
+        return rows_ - column<false>(j, k, column_.data());
+    }
+
+private:
     // Store: out[t], rows[t] = row0 + r for the t-th value kept; else only
     // the count.
     template <bool Store>
     std::int64_t stored_column(std::int64_t j, std::int64_t k, double* __restrict out,
-                               host::Index* __restrict rows, std::int64_t row0) const {
+                               Index* __restrict rows, std::int64_t row0) const {
         const std::int64_t q = j * n_ + k;
         const double* W = point_weights_.data() + j * rows_;
         std::int64_t kept = 0;
-        if (expanded_) {
-            double* S = expanded_S_.data();
+        if (dense_jacobians_) {
+            double* S = dense_S_.data();
             scaled_.expanded_column(q, width_, S);
             const double* J = points_.jacobian(k);
             for (std::int64_t r = 0; r < rows_; ++r) {
                 const double value = S[r] - (W[r] * J[r]) * T_;
-                if (ColumnWriter::is_kept(value)) {
+                if (is_kept(value)) {
                     if constexpr (Store) {
                         out[kept] = value;
-                        rows[kept] = static_cast<host::Index>(row0 + r);
+                        rows[kept] = static_cast<Index>(row0 + r);
                     }
                     ++kept;
                 }
@@ -118,9 +138,9 @@ public:
                 const double value = 0.0 - (W[r_J] * J_values[t]) * T;
                 if constexpr (Store) {
                     out[kept] = value;
-                    rows[kept] = static_cast<host::Index>(row0 + r_J);
+                    rows[kept] = static_cast<Index>(row0 + r_J);
                 }
-                kept += ColumnWriter::is_kept(value);
+                kept += is_kept(value);
                 if (++t == t_end) break;
                 r_J = J_rows[t];
             }
@@ -131,9 +151,9 @@ public:
             const double value = D_S[p] - (W[r] * J) * T;
             if constexpr (Store) {
                 out[kept] = value;
-                rows[kept] = static_cast<host::Index>(row0 + r);
+                rows[kept] = static_cast<Index>(row0 + r);
             }
-            kept += ColumnWriter::is_kept(value);
+            kept += is_kept(value);
             ++p;
             next_D = p < p_end ? D_at[p] - column0 : end_row;
         }
@@ -142,7 +162,7 @@ public:
 
     // With `rows`, rows[r] = row0 + r is written in the same pass.
     template <bool Numbered>
-    std::int64_t column(std::int64_t j, std::int64_t k, double* out, host::Index* rows = nullptr,
+    std::int64_t column(std::int64_t j, std::int64_t k, double* out, Index* rows = nullptr,
                         std::int64_t row0 = 0) const {
         const std::int64_t q = j * n_ + k;
         const double* W = point_weights_.data() + j * rows_;
@@ -157,28 +177,28 @@ public:
             const std::int64_t r = scaled_.nonzero_at(p) - column0;
             const double product = (W[r] * J[r]) * T_;
             const double value = scaled_.nonzero_value(p) - product;
-            zeros += (value == 0.0) - (0.0 - product == 0.0);
+            zeros += is_kept(0.0 - product) - is_kept(value);
             out[r] = value;
         }
         return zeros;
     }
 
-private:
     const Mesh& mesh_;
-    const IntervalEvaluation& points_;
+    const IntervalPoints& points_;
     double T_;
     std::int64_t n_;
     std::int64_t rows_;  // m·n
     ScaledDerivatives scaled_;
-    host::Scratch<double> point_weights_;  // L_j(τ_c) at j·m·n + c·n + l, for every l
+    Scratch<double> point_weights_;  // L_j(τ_c) at j·m·n + c·n + l, for every l
     bool finite_ = true;     // T and every L_j(τ_c) finite
-    bool expanded_ = false;
+    bool dense_jacobians_ = false;
     bool stored_ = false;
     double width_ = 0.0;
-    host::Scratch<double> expanded_S_;  // one column of S, with a sparse D
+    mutable Scratch<double> column_;  // one column, where the output has no room to spare
+    Scratch<double> dense_S_;  // one column of S, with a sparse D
 };
 
-inline IntervalBlock::IntervalBlock(const Mesh& mesh, const IntervalEvaluation& points, double period)
+inline IntervalBlock::IntervalBlock(const Mesh& mesh, const IntervalPoints& points, double period)
     : mesh_(mesh), points_(points), T_(period), n_(mesh.n), rows_(mesh.rows_per_interval()),
       scaled_(mesh), point_weights_(mesh.N > 0 ? mesh.columns_per_interval() * mesh.m : 0) {
     if (mesh.N == 0) return;
@@ -189,7 +209,7 @@ inline IntervalBlock::IntervalBlock(const Mesh& mesh, const IntervalEvaluation& 
                 point_weights_[j * rows_ + c * n_ + l] = mesh.basis_values[c * (m + 1) + j];
     finite_ = std::isfinite(period);
     for (std::int64_t t = 0; t < (m + 1) * m; ++t) finite_ = finite_ && std::isfinite(mesh.basis_values[t]);
-    if (scaled_.sparse()) expanded_S_ = host::Scratch<double>(rows_);
+    if (scaled_.sparse()) dense_S_ = Scratch<double>(rows_);
 }
 
 }  // namespace colljac

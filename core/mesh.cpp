@@ -1,6 +1,6 @@
 #include "core/mesh.h"
 
-#include "host/error.h"
+#include "core/error.h"
 
 namespace colljac {
 
@@ -17,7 +17,28 @@ std::int64_t checked_multiply(std::int64_t a, std::int64_t b) {
     return product;
 }
 
-bool starts_within(const host::Index* starts, std::int64_t columns, std::int64_t capacity) {
+SparseCheck check_canonical(const SparseColumns& s, std::int64_t rows, std::int64_t columns,
+                            std::int64_t capacity) {
+    using Fault = SparseCheck::Fault;
+    if (!s.starts) return {Fault::no_starts};
+    if (static_cast<std::int64_t>(s.starts[0]) != 0) return {Fault::first_start, static_cast<std::int64_t>(s.starts[0])};
+    for (std::int64_t c = 0; c < columns; ++c)
+        if (static_cast<std::int64_t>(s.starts[c + 1]) < static_cast<std::int64_t>(s.starts[c])) return {Fault::starts};
+    if (static_cast<std::int64_t>(s.starts[columns]) > capacity) return {Fault::starts};
+    for (std::int64_t c = 0; c < columns; ++c) {
+        const auto begin = static_cast<std::int64_t>(s.starts[c]);
+        const auto end = static_cast<std::int64_t>(s.starts[c + 1]);
+        if (end > begin && (!s.rows || !s.values)) return {Fault::no_data};
+        for (std::int64_t e = begin; e < end; ++e) {
+            const auto r = static_cast<std::int64_t>(s.rows[e]);
+            if (r < 0 || r >= rows || (e > begin && r <= static_cast<std::int64_t>(s.rows[e - 1])))
+                return {Fault::row_order, r, c};
+        }
+    }
+    return {};
+}
+
+bool starts_within(const Index* starts, std::int64_t columns, std::int64_t capacity) {
     if (static_cast<std::int64_t>(starts[0]) != 0) return false;
     for (std::int64_t c = 0; c < columns; ++c)
         if (static_cast<std::int64_t>(starts[c + 1]) < static_cast<std::int64_t>(starts[c])) return false;

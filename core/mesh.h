@@ -2,7 +2,7 @@
 // size arithmetic that refuses to wrap around.
 #pragma once
 
-#include "host/host.h"
+#include "core/output.h"
 
 #include <cstdint>
 
@@ -15,15 +15,32 @@ std::int64_t checked_multiply(std::int64_t a, std::int64_t b);
 // A real sparse matrix as the host stores it: column c's entries at
 // starts[c] … starts[c + 1] − 1, rows ascending, values alongside.
 struct SparseColumns {
-    const host::Index* starts = nullptr;
-    const host::Index* rows = nullptr;
+    const Index* starts = nullptr;
+    const Index* rows = nullptr;
     const double* values = nullptr;
 };
 
-// Whether 0 = starts[0] ≤ starts[1] ≤ … ≤ starts[columns] ≤ capacity: every
-// entry a column names lies within the room the array has. Checked over
-// every start before any row is read.
-bool starts_within(const host::Index* starts, std::int64_t columns, std::int64_t capacity);
+// Whether a sparse rows × columns array with room for `capacity` entries
+// is in canonical order: 0 = starts[0] ≤ starts[1] ≤ … ≤ starts[columns] ≤
+// capacity (checked over every start before any row is read), and in each
+// column rows ascending, no repeats, from 0 to rows − 1. The first fault
+// found, and where.
+struct SparseCheck {
+    enum class Fault {
+        none,
+        no_starts,     // no column starts at all
+        first_start,   // starts[0] is not 0 (then `row` holds it)
+        starts,        // starts decrease or pass the capacity
+        no_data,       // entries without rows or values
+        row_order,     // row `row` of column `column` out of order or range
+    };
+    Fault fault = Fault::none;
+    std::int64_t row = 0;
+    std::int64_t column = 0;
+};
+SparseCheck check_canonical(const SparseColumns& sparse, std::int64_t rows, std::int64_t columns,
+                            std::int64_t capacity);
+bool starts_within(const Index* starts, std::int64_t columns, std::int64_t capacity);
 
 struct Mesh {
     std::int64_t n = 0;  // state dimension

@@ -1,5 +1,7 @@
 #include "core/phase_row.h"
 
+#include "core/memory.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -30,45 +32,41 @@ void add_field_term(const Mesh& mesh, std::int64_t i, const double* field, const
 
 }  // namespace
 
-void accumulate_field_phase(const Mesh& mesh, const double* weights, const PointEvaluator& host,
+void accumulate_field_phase(const Mesh& mesh, const double* weights, SystemFunctions& functions,
                             double* phase) {
     const std::int64_t n = mesh.n;
-    host::Scratch<double> field(mesh.N > 0 ? mesh.columns_per_interval() : 0);
+    Scratch<double> field(mesh.N > 0 ? mesh.columns_per_interval() : 0);
     for (std::int64_t i = 0; i < mesh.N; ++i) {
         const std::int64_t g0 = i * mesh.rows_per_interval();
         for (std::int64_t j = 0; j <= mesh.m; ++j) {
-            double* x = host.state();
+            double* x = functions.state();
             for (std::int64_t k = 0; k < n; ++k) x[k] = mesh.state[g0 + j * n + k];
-            host.field(field.data() + j * n);
+            functions.field(field.data() + j * n);
         }
         add_field_term(mesh, i, field.data(), weights, phase);
     }
 }
 
-std::int64_t mesh_point_intervals_within(const Mesh& mesh, std::int64_t bytes) {
-    const double per_interval = 16.0 * static_cast<double>(mesh.n) * static_cast<double>(mesh.m + 1);
-    const double intervals = std::floor(static_cast<double>(bytes) / per_interval);
-    return intervals < 1.0 ? 1 : intervals > 9.0e18 ? std::int64_t{1} << 62 : static_cast<std::int64_t>(intervals);
+double mesh_point_interval_bytes(const Mesh& mesh) {
+    return 16.0 * static_cast<double>(mesh.n) * static_cast<double>(mesh.m + 1);
 }
 
-void accumulate_field_phase_batched(const Mesh& mesh, const double* weights, PointEvaluator& host,
+void accumulate_field_phase_batched(const Mesh& mesh, const double* weights, SystemFunctions& functions,
                                     double* phase, std::int64_t intervals_per_batch) {
     const std::int64_t columns = mesh.columns_per_interval();  // an interval's mesh points, n values each
+    functions.hold(1);
     for (std::int64_t first = 0; first < mesh.N; first += intervals_per_batch) {
         const std::int64_t count = std::min(intervals_per_batch, mesh.N - first);
         const std::int64_t points = checked_multiply(count, mesh.m + 1);
-        host::OwnedArray states = host::OwnedArray::matrix(mesh.n, points);
-        double* x = states.doubles();
+        double* x = functions.open_points(0, points, true);
         for (std::int64_t i = first; i < first + count; ++i)
             std::memcpy(x + (i - first) * columns, mesh.state + i * mesh.rows_per_interval(),
                         sizeof(double) * columns);
-        host.use_states(states.get());
-        const host::OwnedArray field = host.field_batch(points, true);
-        const double* f = field.view().doubles();
+        const double* f = functions.call_points(0, points, true, true, false).field;
         for (std::int64_t i = first; i < first + count; ++i)
             add_field_term(mesh, i, f + (i - first) * columns, weights, phase);
-        host.use_states(nullptr);
     }
+    functions.hold(0);
 }
 
 }  // namespace colljac

@@ -7,8 +7,8 @@
 // term first, then interval i + 1's.
 #pragma once
 
-#include "core/evaluation.h"
 #include "core/mesh.h"
+#include "core/system_functions.h"
 
 namespace colljac {
 
@@ -18,13 +18,13 @@ void accumulate_reference_phase(const Mesh& mesh, const double* reference, const
 
 // ∫ f(x)·x over the mesh, "feval" at every mesh point of every interval (a
 // shared point once for each of its intervals), added into phase[0 … G).
-void accumulate_field_phase(const Mesh& mesh, const double* weights, const PointEvaluator& host,
+void accumulate_field_phase(const Mesh& mesh, const double* weights, SystemFunctions& functions,
                             double* phase);
 // The same with one "feval" for the mesh points of `intervals_per_batch`
 // intervals at a time (n × M states, one column per point, in order).
-void accumulate_field_phase_batched(const Mesh& mesh, const double* weights, PointEvaluator& host,
+void accumulate_field_phase_batched(const Mesh& mesh, const double* weights, SystemFunctions& functions,
                                     double* phase, std::int64_t intervals_per_batch);
-// Intervals whose mesh-point states and field values take at most `bytes`.
-std::int64_t mesh_point_intervals_within(const Mesh& mesh, std::int64_t bytes);
+// What one interval's mesh-point states and field values take.
+double mesh_point_interval_bytes(const Mesh& mesh);
 
 }  // namespace colljac

@@ -6,18 +6,12 @@ namespace colljac {
 
 namespace {
 
-// Where D is mostly zeros, S is kept whole up to 1 MiB (131,072 doubles,
-// a core's L2 cache on the machine measured) and by non-zeros above.
-// Measured on cyclemat with dense D and Jacobians (callgrind, instructions
-// inside the plug-in per stored entry, whole against non-zeros): n = 10,
-// m = 4 (2000 entries) 15.7 against 17.8; n = 20, m = 4 (8000) 12.2 against
-// 13.2; n = 40, m = 2 (9600) 11.8 against 12.4; n = 20, m = 7 (22,400) 11.1
-// against 12.2; n = 80, m = 4 (128,000) 10.0 against 10.2. The whole form
-// costs one load of S per entry, the other a second pass over each
-// column's few non-zeros; the whole form wins at every size tried, by less
-// as the blocks grow, and the times (page faults of the output dominate
-// from n = 80 on) do not tell the two apart. Beyond the cache a whole S is
-// a second copy as large as D itself, read again for every interval.
+// Where D is mostly zeros, S is held whole up to 1 MiB (131,072 doubles,
+// an L2 cache) and by non-zeros above: the whole form costs one load of S
+// per entry, the other a second pass over each column's few non-zeros;
+// beyond the cache a whole S is a second copy as large as D itself, read
+// again for every interval. The measurements behind the bound are in
+// BENCHMARKS.md ("Scaled derivatives: whole or by non-zeros").
 constexpr std::int64_t small_block_entries = 131072;
 
 }  // namespace
@@ -64,10 +58,10 @@ void ScaledDerivatives::take_nonzeros(std::int64_t columns, Entries entries) {
     std::int64_t nonzeros = 0;
     for (std::int64_t q = 0; q < columns; ++q)
         entries(q, [&nonzeros](std::int64_t, double value) { nonzeros += value != 0.0; });
-    nonzero_at_ = host::Scratch<std::int64_t>(nonzeros);
-    nonzero_D_ = host::Scratch<double>(nonzeros);
-    nonzero_scaled_ = host::Scratch<double>(nonzeros);
-    nonzero_start_ = host::Scratch<std::int64_t>(columns + 1);
+    nonzero_at_ = Scratch<std::int64_t>(nonzeros);
+    nonzero_D_ = Scratch<double>(nonzeros);
+    nonzero_scaled_ = Scratch<double>(nonzeros);
+    nonzero_start_ = Scratch<std::int64_t>(columns + 1);
     std::int64_t p = 0;
     for (std::int64_t q = 0; q < columns; ++q) {
         nonzero_start_[q] = p;
@@ -102,7 +96,7 @@ void ScaledDerivatives::rescale(double h) {
     }
     const bool by_nonzeros = h != 0.0 && h == h && mostly_zeros_;
     whole_ = !by_nonzeros || small_block_;
-    if (whole_ && whole_values_.size() == 0) whole_values_ = host::Scratch<double>(entries_);
+    if (whole_ && whole_values_.size() == 0) whole_values_ = Scratch<double>(entries_);
     double* S = whole_values_.data();
     if (!by_nonzeros) {
         for (std::int64_t t = 0; t < entries_; ++t) S[t] = D_[t] / h;

@@ -13,8 +13,8 @@
 // or NaN is the block's to expand, through expanded_column).
 #pragma once
 
+#include "core/memory.h"
 #include "core/mesh.h"
-#include "host/host.h"
 
 #include <cstdint>
 
@@ -59,11 +59,11 @@ private:
     bool whole_has_zeros_ = false;  // whole_values_ is +0 wherever D is ±0
     double width_ = 0.0;
     bool width_valid_ = false;
-    host::Scratch<double> whole_values_;  // taken when first needed
-    host::Scratch<std::int64_t> nonzero_at_;     // where D is not ±0 (q·m·n + r), ascending
-    host::Scratch<double> nonzero_D_;            // D there, contiguous: the division vectorises
-    host::Scratch<double> nonzero_scaled_;       // S there
-    host::Scratch<std::int64_t> nonzero_start_;  // first non-zero of local column q
+    Scratch<double> whole_values_;  // taken when first needed
+    Scratch<std::int64_t> nonzero_at_;     // where D is not ±0 (q·m·n + r), ascending
+    Scratch<double> nonzero_D_;            // D there, contiguous: the division vectorises
+    Scratch<double> nonzero_scaled_;       // S there
+    Scratch<std::int64_t> nonzero_start_;  // first non-zero of local column q
 };
 
 }  // namespace colljac

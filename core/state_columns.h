@@ -13,21 +13,12 @@
 #include "core/assembly.h"
 #include "core/column_writer.h"
 #include "core/interval_block.h"
+#include "core/layout.h"
 #include "core/mesh.h"
 
 #include <cstdint>
 
 namespace colljac {
-
-// Rows and columns of the assembled matrix, all 64-bit.
-struct Layout {
-    std::int64_t walked_rows = 0;    // collocation rows of all copies: copies·R
-    std::int64_t state_columns = 0;  // copies·R + n
-    std::int64_t border_row0 = 0;    // first row after the boundary rows
-    int border_rows = 0;             // phase row and bordering rows
-    std::int64_t rows = 0;
-    std::int64_t columns = 0;
-};
 
 class StateColumns {
 public:
@@ -38,14 +29,11 @@ public:
     // Entries the state columns can write: every candidate block entry, the
     // boundary entries and the bordering rows; none without intervals.
     static std::int64_t entries(const Mesh& mesh, const Variant& variant, const Layout& layout);
-    // The boundary entries and the bordering rows alone.
-    static std::int64_t structural_entries(const Mesh& mesh, const Variant& variant, const Layout& layout);
-
+    // The fixed entries alone: boundary entries and bordering rows.
+    static std::int64_t fixed_entries(const Mesh& mesh, const Variant& variant, const Layout& layout);
 
     // Walked interval I; `holds_back` keeps its last mesh point's columns
-    // for interval I + 1. The block's form (IntervalBlock::stored) may
-    // change from one interval to the next; the carry keeps the form it
-    // was made in.
+    // for interval I + 1 (the carry: their kept values, in local rows).
     void emit_interval(std::int64_t I, bool holds_back);
 
     // Without intervals: every state column, empty.
@@ -53,7 +41,6 @@ public:
 
 private:
     void emit_boundary(std::int64_t g);
-    void emit_carried(std::int64_t k, std::int64_t row0);
 
     const Mesh& mesh_;
     const Variant& variant_;
@@ -64,14 +51,11 @@ private:
     std::int64_t n_;
     std::int64_t rows_per_interval_;  // m·n
     bool carrying_ = false;
-    bool carry_stored_ = false;
-    host::Scratch<double> carry_;  // held-back columns of the shared mesh point
-    host::Scratch<double> column_;  // one block column, where the output has no room to spare
-    // Or only their stored values (a stored block): column k's at
-    // carry_start_[k] … carry_start_[k + 1] − 1, local rows alongside.
-    host::Scratch<std::int64_t> carry_start_;
-    host::Scratch<double> carry_values_;
-    host::Scratch<host::Index> carry_rows_;
+    // The carry: column k's kept values at carry_start_[k] …
+    // carry_start_[k + 1] − 1, local rows alongside.
+    Scratch<std::int64_t> carry_start_;
+    Scratch<double> carry_values_;
+    Scratch<Index> carry_rows_;
 };
 
 }  // namespace colljac

@@ -36,7 +36,7 @@ std::int64_t TrailingColumns::entries(const Mesh& mesh, const Variant& variant, 
     return count;
 }
 
-void TrailingColumns::gather(std::int64_t i, const IntervalEvaluation& points) {
+void TrailingColumns::gather(std::int64_t i, const IntervalPoints& points) {
     const std::int64_t mn = mesh_.rows_per_interval();
     const std::int64_t t0 = i * mn;
     if (variant_.period_column) {
@@ -51,14 +51,14 @@ void TrailingColumns::gather(std::int64_t i, const IntervalEvaluation& points) {
 
 std::int64_t TrailingColumns::dropped_zeros() const {
     std::int64_t zeros = 0;
-    for (std::int64_t t = 0; t < period_values_.size(); ++t) zeros += period_values_[t] == 0.0;
-    for (std::int64_t t = 0; t < parameter_values_.size(); ++t) zeros += parameter_values_[t] == 0.0;
+    for (std::int64_t t = 0; t < period_values_.size(); ++t) zeros += 1 - is_kept(period_values_[t]);
+    for (std::int64_t t = 0; t < parameter_values_.size(); ++t) zeros += 1 - is_kept(parameter_values_[t]);
     const std::int64_t mn = mesh_.rows_per_interval();
     for (int f = 0; f < variant_.fixed_count(); ++f) {
         const FixedColumn& fixed = variant_.fixed(f);
         if (fixed.kind != FixedColumn::Kind::strided) continue;
         for (std::int64_t i = 0; i < mesh_.N; ++i)
-            for (std::int64_t r = 0; r < mn; ++r) zeros += fixed.values[i * fixed.stride + r] == 0.0;
+            for (std::int64_t r = 0; r < mn; ++r) zeros += 1 - is_kept(fixed.values[i * fixed.stride + r]);
     }
     return zeros;
 }
@@ -72,21 +72,21 @@ void TrailingColumns::emit(ColumnWriter& out) const {
 }
 
 void TrailingColumns::emit_walked_column(ColumnWriter& out, const double* values, std::int64_t column) const {
-    out.append_computed(0, values, mesh_.R);
+    append_kept(out, 0, values, mesh_.R);
     for (int b = 0; b < layout_.border_rows; ++b)
         if (rows_[b].reach == RowReach::into_trailing_columns)
-            out.append_structural(layout_.border_row0 + b, rows_[b].values[column]);
+            out.append(layout_.border_row0 + b, rows_[b].values[column]);
     out.close_column();
 }
 
 void TrailingColumns::emit_fixed_column(ColumnWriter& out, const FixedColumn& fixed) const {
     if (fixed.kind == FixedColumn::Kind::strided) {
         const std::int64_t mn = mesh_.rows_per_interval();
-        for (std::int64_t i = 0; i < mesh_.N; ++i) out.append_computed(i * mn, fixed.values + i * fixed.stride, mn);
+        for (std::int64_t i = 0; i < mesh_.N; ++i) append_kept(out, i * mn, fixed.values + i * fixed.stride, mn);
         for (std::int64_t k = 0; k < mesh_.n; ++k)
-            out.append_structural(mesh_.R + k, fixed.values[mesh_.N * fixed.stride + k]);
+            out.append(mesh_.R + k, fixed.values[mesh_.N * fixed.stride + k]);
     } else {
-        for (std::int64_t t = 0; t < fixed.count; ++t) out.append_structural(t, fixed.values[t]);
+        for (std::int64_t t = 0; t < fixed.count; ++t) out.append(t, fixed.values[t]);
     }
     out.close_column();
 }

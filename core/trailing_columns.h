@@ -12,9 +12,10 @@
 
 #include "core/assembly.h"
 #include "core/column_writer.h"
-#include "core/evaluation.h"
+#include "core/layout.h"
+#include "core/memory.h"
+#include "core/point_schedules.h"
 #include "core/mesh.h"
-#include "core/state_columns.h"
 
 #include <cstdint>
 
@@ -32,7 +33,7 @@ public:
                                 const BorderRow* rows);
 
     // Interval i's rows of the period and parameter columns.
-    void gather(std::int64_t i, const IntervalEvaluation& points);
+    void gather(std::int64_t i, const IntervalPoints& points);
 
     // How many of the computed values gathered so far, and of the strided
     // columns' collocation rows, are ±0.
@@ -50,8 +51,8 @@ private:
     const Layout& layout_;
     const BorderRow* rows_;
     double T_;
-    host::Scratch<double> period_values_;     // R
-    host::Scratch<double> parameter_values_;  // R per parameter column
+    Scratch<double> period_values_;     // R
+    Scratch<double> parameter_values_;  // R per parameter column
 };
 
 }  // namespace colljac

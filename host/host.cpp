@@ -282,6 +282,8 @@ OwnedArray OwnedArray::complex_column(std::int64_t rows) {
 
 double* OwnedArray::imaginary() const { return imaginary_of(array_); }
 
+void OwnedArrays::drop(std::int64_t k) { OwnedArray destroyed(std::exchange(arrays_[k], nullptr)); }
+
 OwnedArrays::~OwnedArrays() {
     for (std::int64_t k = 0; k < arrays_.size(); ++k) OwnedArray destroyed_with_this(arrays_[k]);
 }

@@ -27,6 +27,7 @@
 #pragma once
 
 #include "core/memory.h"
+#include "core/output.h"
 #include "host/error.h"
 
 #include <cstddef>
@@ -39,14 +40,9 @@ namespace colljac::host {
 
 using RawArray = mxArray_tag;
 
-// The host's integer type for row indices and column starts.
-#if defined(COLLJAC_HOST_OCTAVE) && !defined(COLLJAC_OCTAVE_INDEX64)
-using Index = int;
-#elif defined(COLLJAC_HOST_OCTAVE)
-using Index = std::int64_t;
-#else
-using Index = std::size_t;
-#endif
+// The host's integer type for row indices and column starts: the one the
+// core writes (core/output.h).
+using Index = colljac::Index;
 
 // Largest entry count, row or column count the host's index type can carry.
 std::int64_t max_index();
@@ -179,7 +175,10 @@ public:
     OwnedArrays(const OwnedArrays&) = delete;
     OwnedArrays& operator=(const OwnedArrays&) = delete;
     ~OwnedArrays();
+    // Slot k takes `array` (the slot is empty).
     void adopt(std::int64_t k, OwnedArray array) { arrays_[k] = array.release(); }
+    // Slot k's array, if any, is destroyed; the slot is empty.
+    void drop(std::int64_t k);
     RawArray* operator[](std::int64_t k) const { return arrays_[k]; }
 
 private:

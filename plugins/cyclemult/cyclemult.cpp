@@ -2,9 +2,10 @@
 // by decreasing modulus, and optionally its n × n monodromy matrix, from
 // the collocation blocks of the variational equation (the blocks of
 // flipmat's matrix, read from the same inputs).
-#include "core/evaluation.h"
 #include "core/floquet.h"
+#include "core/point_schedules.h"
 #include "core/problem.h"
+#include "gateway/system_calls.h"
 
 #include <cmath>
 #include <cstdio>
@@ -55,33 +56,9 @@ void plugin::build_outputs(const Inputs& inputs, int requested, host::RawArray* 
     // are in.
     CondensedCycle cycle(mesh);
     {
-        PointEvaluator host(problem.calls(), n, false, ParameterDerivative::none);
-        const host::Scratch<double> jacobians(checked_multiply(mesh.rows_per_interval(), n));
-        if (problem.options().batch && mesh.N > 0) {
-            PointBatch batch(mesh, host, false, ParameterDerivative::none);
-            const std::int64_t per_batch =
-                PointBatch::intervals_within(mesh, false, 0, problem.options().batch_bytes);
-            for (std::int64_t first = 0; first < mesh.N; first += per_batch) {
-                const std::int64_t count = per_batch < mesh.N - first ? per_batch : mesh.N - first;
-                batch.evaluate(first, count);
-                for (std::int64_t i = first; i < first + count; ++i) {
-                    for (std::int64_t c = 0; c < mesh.m; ++c) {
-                        const std::int64_t t = i * mesh.m + c;
-                        copy_columns(batch.jacobian(t), batch.jacobian_column(t), n, n, jacobians.data() + c * n * n,
-                                     n);
-                    }
-                    cycle.condense(i, jacobians.data(), period);
-                }
-            }
-        } else {
-            for (std::int64_t i = 0; i < mesh.N; ++i) {
-                for (std::int64_t c = 0; c < mesh.m; ++c) {
-                    interpolate_state(mesh, i, c, host.state());
-                    host.jacobian(jacobians.data() + c * n * n, n);
-                }
-                cycle.condense(i, jacobians.data(), period);
-            }
-        }
+        SystemCalls functions(problem.calls(), n, false, ParameterDerivative::none);
+        walk_jacobians(mesh, functions, problem.options().batch, problem.options().batch_bytes,
+                       [&](std::int64_t i, const double* jacobians) { cycle.condense(i, jacobians, period); });
     }
 
     host::OwnedArray multipliers = host::OwnedArray::complex_column(n);

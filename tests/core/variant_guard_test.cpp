@@ -1,7 +1,7 @@
 // A variant that the core cannot build is refused before anything is read
 // or written: an "internal" error, never an out-of-bounds read.
 #include "core/assembly.h"
-#include "host/error.h"
+#include "core/error.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@ namespace {
 
 using colljac::Boundary;
 using colljac::FixedColumn;
-using colljac::HostCalls;
+using colljac::FunctionsOffered;
 using colljac::ParameterDerivative;
 using colljac::Phase;
 using colljac::RowReach;
@@ -55,46 +55,46 @@ Variant flip_variant() {
 
 struct Case {
     const char* what;
-    std::function<void(Variant&, HostCalls&)> change;
+    std::function<void(Variant&, FunctionsOffered&)> change;  // from flipmat's variant, no field
 };
 
 TEST(VariantGuard, RefusesWhatTheCoreCannotBuild) {
     const Case cases[] = {
-        {"a period column without the field at the points", [](Variant& v, HostCalls&) { v.period_column = true; }},
-        {"parameter columns without their derivatives", [](Variant& v, HostCalls&) { v.parameter_columns = 1; }},
+        {"a period column without the field at the points", [](Variant& v, FunctionsOffered&) { v.period_column = true; }},
+        {"parameter columns without their derivatives", [](Variant& v, FunctionsOffered&) { v.parameter_columns = 1; }},
         {"more parameter columns than derivatives",
-         [](Variant& v, HostCalls& calls) {
+         [](Variant& v, FunctionsOffered& offered) {
              v.derivative = ParameterDerivative::active;
-             calls.active_count = 1;
+             offered.active_count = 1;
              v.parameter_columns = 2;
          }},
         {"trailing columns over two copies of the mesh",
-         [](Variant& v, HostCalls& calls) {
+         [](Variant& v, FunctionsOffered& offered) {
              v.boundary = Boundary::torus;
              v.phase = Phase::none;
              v.copies = 2;
              v.derivative = ParameterDerivative::active;
-             calls.active_count = 1;
+             offered.active_count = 1;
              v.parameter_columns = 1;
          }},
         {"a phase row over two copies of the mesh",
-         [](Variant& v, HostCalls&) {
+         [](Variant& v, FunctionsOffered&) {
              v.boundary = Boundary::torus;
              v.copies = 2;
          }},
-        {"two copies without the torus boundary", [](Variant& v, HostCalls&) { v.copies = 2; }},
-        {"three copies", [](Variant& v, HostCalls&) { v.copies = 3; }},
-        {"a reference phase without its reference", [](Variant& v, HostCalls&) { v.phase_reference = nullptr; }},
-        {"a phase row without weights", [](Variant& v, HostCalls&) { v.phase_weights = nullptr; }},
+        {"two copies without the torus boundary", [](Variant& v, FunctionsOffered&) { v.copies = 2; }},
+        {"three copies", [](Variant& v, FunctionsOffered&) { v.copies = 3; }},
+        {"a reference phase without its reference", [](Variant& v, FunctionsOffered&) { v.phase_reference = nullptr; }},
+        {"a phase row without weights", [](Variant& v, FunctionsOffered&) { v.phase_weights = nullptr; }},
         {"a bordering row without values",
-         [](Variant& v, HostCalls&) { v.add_row(nullptr, RowReach::state_columns); }},
-        {"the field without the parameter values", [](Variant& v, HostCalls&) { v.field_at_points = true; }},
+         [](Variant& v, FunctionsOffered&) { v.add_row(nullptr, RowReach::state_columns); }},
+        {"the field without the parameter values", [](Variant& v, FunctionsOffered&) { v.field_at_points = true; }},
         {"a fourth bordering row",
-         [](Variant& v, HostCalls&) {
+         [](Variant& v, FunctionsOffered&) {
              for (int b = 0; b < 4; ++b) v.add_row(values, RowReach::state_columns);
          }},
         {"a third fixed column",
-         [](Variant& v, HostCalls&) {
+         [](Variant& v, FunctionsOffered&) {
              v.add_fixed_column(dense_column());
              v.add_fixed_column(dense_column());
          }},
@@ -103,18 +103,18 @@ TEST(VariantGuard, RefusesWhatTheCoreCannotBuild) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(reason_of([&] {
                       Variant v = flip_variant();
-                      HostCalls calls;
-                      c.change(v, calls);
-                      colljac::check_variant(v, calls);
+                      FunctionsOffered offered;
+                      c.change(v, offered);
+                      colljac::check_variant(v, offered);
                   }),
                   "internal");
     }
 }
 
 TEST(VariantGuard, AcceptsTheVariantsOfThePlugins) {
-    HostCalls calls;
-    calls.active_count = 2;
-    EXPECT_EQ(reason_of([&] { colljac::check_variant(flip_variant(), calls); }), "");
+    FunctionsOffered offered;
+    offered.active_count = 2;
+    EXPECT_EQ(reason_of([&] { colljac::check_variant(flip_variant(), offered); }), "");
 
     Variant torus;
     torus.boundary = Boundary::torus;
@@ -123,12 +123,12 @@ TEST(VariantGuard, AcceptsTheVariantsOfThePlugins) {
     torus.add_row(values, RowReach::state_columns);
     torus.add_fixed_column(dense_column());
     torus.add_fixed_column(dense_column());
-    EXPECT_EQ(reason_of([&] { colljac::check_variant(torus, calls); }), "");
+    EXPECT_EQ(reason_of([&] { colljac::check_variant(torus, offered); }), "");
 
     Variant wide;  // no field: the period column is refused, the parameter columns are not
     wide.derivative = ParameterDerivative::active;
     wide.parameter_columns = 2;
-    EXPECT_EQ(reason_of([&] { colljac::check_variant(wide, calls); }), "");
+    EXPECT_EQ(reason_of([&] { colljac::check_variant(wide, offered); }), "");
 }
 
 }  // namespace

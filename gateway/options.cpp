@@ -1,4 +1,4 @@
-#include "core/options.h"
+#include "gateway/options.h"
 
 #include <cstring>
 
