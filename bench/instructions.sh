@@ -85,8 +85,8 @@ before = {}
 if against:
     for line in open(against):
         cells = [c.strip() for c in line.strip().strip("|").split("|")]
-        if len(cells) >= 5 and re.fullmatch(r"[\d.]+", cells[4] or "x"):
-            before[cells[0]] = float(cells[4])
+        if len(cells) >= 5 and all(re.fullmatch(r"\d+", c) for c in cells[1:4]):
+            before[cells[0]] = int(cells[3]) / (int(cells[1]) * int(cells[2]))
 head = "| benchmark | entries | plug-in calls | instructions in the plug-in file | instructions per entry |"
 rule = "|---|--:|--:|--:|--:|"
 if against:
