@@ -55,7 +55,9 @@ function sys = colljac_test_block_system (which)
 %
 % sys has the handles f, jac, pjac (vectorised: n-by-M states give n-by-M,
 % n-by-n-by-M, n-by-2-by-M), n, and multipliers (p), the n exact
-% multipliers at a cycle of radius sqrt (radius2 (p)) (handle), period 2 pi.
+% multipliers (handle) of the cycle of period 2 pi and radius
+% sqrt (radius2 (p)) (handle; the outer cycle of the fold system, where
+% p2^2 + 4 p1 >= 0).
 
   switch which
     case 'fold'
@@ -65,7 +67,7 @@ function sys = colljac_test_block_system (which)
       model.band = {@(p) p(1) + p(2) - 3 / 4, [1, 1], @(p) -1, [0, 0]};
       model.pairs = {@(p) p(2) - 3 / 2, [0, 1], @(p) 3 / 10, [0, 0]};
       model.reals = {@(p) p(2) - 1 / 4, [0, 1]; @(p) -1, [0, 0]};
-      sys.radius2 = @(p) p(2) / 2;
+      sys.radius2 = @(p) (p(2) + sqrt (max (p(2) ^ 2 + 4 * p(1), 0))) / 2;
     case 'torus'
       model.g = @(rho, p) (1 - rho) / 2;
       model.g_rho = @(rho, p) -0.5 * ones (size (rho));

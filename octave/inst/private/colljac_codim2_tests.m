@@ -37,8 +37,12 @@ function [tests, closest] = colljac_codim2_tests (kind, multipliers, kappa)
 %   tests the two multipliers of its product nearest 1 ([] for the others).
 %   the resonances of a torus curve: kappa - cos (2 pi / q).
 % Each factor mu - c or mu_i mu_j - 1 is divided by 1 + |mu| or
-% 1 + |mu_i mu_j|, which keeps its sign and zero and keeps the products
-% of large cycles (n in the hundreds) in the range of doubles.
+% 1 + |mu_i mu_j|. No product is taken of the factors' sizes, which
+% underflow where a large cycle (n = 50 has 1225 pairs) has many below 1:
+% in the first form the others' factors enter by their phases only (the
+% value is still continuous where the cluster changes: the two that swap
+% are equally far from c), in the second the product is its sign times
+% the smallest factor's modulus (the vanishing factor's size near a zero).
 %
 % See also: colljac_codim2_names, colljac_codim2_locate, colljac_multipliers
 
@@ -92,8 +96,8 @@ function value = reaching (mu, c, k)
   end
   cluster = nearest_to (mu, c, k, []);
   rest = mu(setdiff (1:numel (mu), cluster));
-  value = real (sum ((mu(cluster) - c) ./ (1 + abs (mu(cluster)))) ...
-                * prod ((rest - c) ./ (1 + abs (rest))));
+  factors = (rest - c) ./ (1 + abs (rest));
+  value = real (sum ((mu(cluster) - c) ./ (1 + abs (mu(cluster)))) * prod (factors ./ abs (factors)));
 end
 
 % Zero where two of mu have product 1; pair, the two whose product is
@@ -107,7 +111,22 @@ function [value, pair] = pair_products (mu)
   end
   [i, j] = find (triu (true (count), 1));
   products = mu(i) .* mu(j);
-  value = real (prod ((products - 1) ./ (1 + abs (products))));
+  value = signed_smallest ((products - 1) ./ (1 + abs (products)));
   [ignored, k] = min (abs (products - 1));
   pair = [mu(i(k)); mu(j(k))];
+end
+
+% The sign of prod (factors), real up to rounding (complex factors come in
+% conjugate pairs), times the smallest modulus among them; 1 for none.
+function value = signed_smallest (factors)
+  if (isempty (factors))
+    value = 1;
+    return;
+  end
+  size_of = abs (factors);
+  if (any (size_of == 0))
+    value = 0;
+    return;
+  end
+  value = sign (real (prod (factors ./ size_of))) * min (size_of);
 end

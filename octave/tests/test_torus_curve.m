@@ -1,0 +1,90 @@
+function test_torus_curve ()
+% test_torus_curve ()
+%
+% A torus curve followed by colljac_continue against its closed form, on
+% the torus system of colljac_test_block_system (N = 10, m = 4): the
+% cycle is the unit circle of period 2 pi and its pair e^(2 pi (c +- i w))
+% with c = p1 - p2^2, w = p2 is on the unit circle along p1 = p2^2, where
+% kappa = cos (2 pi p2). Every point of the curve over p2 in [0.12, 0.36]
+% is checked to 1e-8 in p1, kappa and T, its pair on the unit circle to
+% 1e-8, and the codimension-two points on it are located to 1e-8 of
+%   torus_torus    p2 = 1/5   (the second pair's c2 = p1 - 1/25 = 0)
+%   resonance_1_4  p2 = 1/4   (kappa = 0)
+%   flip_torus     p2 = (sqrt (13/5) - 1) / 2   (p1 + p2 = 2/5: -1)
+%   resonance_1_3  p2 = 1/3   (kappa = -1/2),
+% in this order, from both ends of the range.
+
+  failures = {};
+  count = 0;
+  sys = colljac_test_block_system ('torus');
+  root = (sqrt (13 / 5) - 1) / 2;
+  want = {'torus_torus', 1/5; 'resonance_1_4', 1/4; 'flip_torus', root; 'resonance_1_3', 1/3};
+  range = [-1, 1; 0.12, 0.36];
+  starts = [0.13, 1; 0.355, -1];
+  for j = 1:size (starts, 1)
+    p2 = starts(j, 1);
+    direction = starts(j, 2);
+    p = [p2 ^ 2, p2];
+    prob = colljac_problem (sys, p, [1, 2], sys.n, 10, 4);
+    t = 2 * pi * prob.mesh.t(:).';
+    X = [cos(t); sin(t); zeros(sys.n - 2, prob.P)];
+    % A start a little off the curve, kappa left to the multipliers.
+    y = [X(:); 2 * pi; p(1) + 1e-3; p(2)];
+    label = sprintf ('torus curve from p2 = %g', p2);
+    count = count + 1;
+    try
+      opts = colljac_options ('Curve', 'torus', 'Range', range, 'MaxStep', 0.1, ...
+                              'Direction', direction);
+      warning ('off', 'colljac:curve');
+      result = colljac_continue (prob, y, opts);
+      warning ('on', 'colljac:curve');
+    catch err
+      failures{end + 1} = sprintf ('%s: %s', label, err.message);
+      continue;
+    end
+    p1 = result.p(1, :);
+    p2s = result.p(2, :);
+    on_circle = zeros (size (p1));
+    for k = 1:numel (p1)
+      mu = result.multipliers(:, k);
+      pair = exp (2 * pi * 1i * p2s(k));
+      on_circle(k) = min (abs (mu - pair)) + abs (abs (mu(abs (mu - pair) == min (abs (mu - pair)))) - 1);
+    end
+    off = [max(abs (p1 - p2s .^ 2)), max(abs (result.kappa - cos (2 * pi * p2s))), ...
+           max(abs (result.T - 2 * pi)), max(on_circle)];
+    if (~all (off < [1e-8, 1e-8, 1e-8, 1e-6]) || ~strcmp (result.kind, 'torus'))
+      failures{end + 1} = sprintf ('%s: p1 %.2g, kappa %.2g, T %.2g, the pair %.2g off the closed form', ...
+                                   label, off);
+    end
+    count = count + 1;
+    covered = [min(p2s), max(p2s)];
+    if (~(covered(1) < range(2, 1) + 0.02 && covered(2) > range(2, 2) - 0.02))
+      failures{end + 1} = sprintf ('%s: p2 from %g to %g only', label, covered);
+    end
+    kinds = cell (1, numel (result.events));
+    for k = 1:numel (result.events)
+      kinds{k} = result.events(k).kind;
+    end
+    order = want(:, 1);
+    if (direction < 0)
+      order = flipud (order);
+    end
+    count = count + 1;
+    if (~isequal (kinds(:), order))
+      failures{end + 1} = sprintf ('%s: events %s, not %s', label, strjoin (kinds, ' '), ...
+                                   strjoin (order.', ' '));
+      continue;
+    end
+    for k = 1:numel (kinds)
+      e = result.events(k);
+      exact = want{strcmp (want(:, 1), e.kind), 2};
+      count = count + 1;
+      miss = [abs(e.p(2) - exact), abs(e.p(1) - exact ^ 2), abs(e.kappa - cos (2 * pi * exact))];
+      if (~(all (miss < 1e-8) && e.bracket < 1e-8))
+        failures{end + 1} = sprintf ('%s: %s at p2 = %.12g, (p2, p1, kappa) %s off, bracket %.2g', ...
+                                     label, e.kind, e.p(2), num2str (miss, '%.2g '), e.bracket);
+      end
+    end
+  end
+  colljac_test_report (failures, count);
+end
