@@ -38,11 +38,4 @@ SparseCheck check_canonical(const SparseColumns& s, std::int64_t rows, std::int6
     return {};
 }
 
-bool starts_within(const Index* starts, std::int64_t columns, std::int64_t capacity) {
-    if (static_cast<std::int64_t>(starts[0]) != 0) return false;
-    for (std::int64_t c = 0; c < columns; ++c)
-        if (static_cast<std::int64_t>(starts[c + 1]) < static_cast<std::int64_t>(starts[c])) return false;
-    return static_cast<std::int64_t>(starts[columns]) <= capacity;
-}
-
 }  // namespace colljac

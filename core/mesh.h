@@ -40,7 +40,6 @@ struct SparseCheck {
 };
 SparseCheck check_canonical(const SparseColumns& sparse, std::int64_t rows, std::int64_t columns,
                             std::int64_t capacity);
-bool starts_within(const Index* starts, std::int64_t columns, std::int64_t capacity);
 
 struct Mesh {
     std::int64_t n = 0;  // state dimension

@@ -3,7 +3,7 @@
 // ready-made row branch_border_row and a strided column from
 // branch_border_column. Any number of active parameters gives the same
 // shape; the period follows the cycle rule (period_value when a = 1).
-#include "core/problem.h"
+#include "gateway/problem.h"
 
 namespace colljac {
 

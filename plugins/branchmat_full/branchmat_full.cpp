@@ -4,7 +4,7 @@
 //   [ B_i / boundary / phase   −f   −T·∂f/∂p_b   branch_border_column ]
 //   [ branch_border_row (state, period, branch)            .          ]
 //   [ branch_border_row2 (state, period, branch)           .          ]
-#include "core/problem.h"
+#include "gateway/problem.h"
 
 namespace colljac {
 

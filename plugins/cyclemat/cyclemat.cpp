@@ -2,7 +2,7 @@
 // periodic boundary rows, integral phase row) in the state and
 //   a = 1: the period and the one active parameter, (G + 1) × (G + 2);
 //   a ≠ 1: the a active parameters at a fixed period, (G + 1) × (G + a).
-#include "core/problem.h"
+#include "gateway/problem.h"
 
 namespace colljac {
 

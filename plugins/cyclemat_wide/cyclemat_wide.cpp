@@ -1,6 +1,6 @@
 // cyclemat_wide: the Jacobian of the cycle system in the state, the period
 // and every active parameter at once, (G + 1) × (G + 1 + a).
-#include "core/problem.h"
+#include "gateway/problem.h"
 
 namespace colljac {
 

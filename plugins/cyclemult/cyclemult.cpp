@@ -4,7 +4,7 @@
 // flipmat's matrix, read from the same inputs).
 #include "core/floquet.h"
 #include "core/point_schedules.h"
-#include "core/problem.h"
+#include "gateway/problem.h"
 #include "gateway/system_calls.h"
 
 #include <cmath>

@@ -2,7 +2,7 @@
 // collocation blocks with anti-periodic boundary rows x(first) + x(last),
 // a bordering row integrating flip_border_ref against the state, and a
 // strided bordering column from flip_border_column.
-#include "core/problem.h"
+#include "gateway/problem.h"
 
 namespace colljac {
 

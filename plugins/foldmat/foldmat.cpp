@@ -5,7 +5,7 @@
 //   [ fold_border_row (state and period)   .     ]
 //
 // The phase row weights the vector field at the stored mesh points.
-#include "core/problem.h"
+#include "gateway/problem.h"
 
 namespace colljac {
 

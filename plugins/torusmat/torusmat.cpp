@@ -2,7 +2,7 @@
 // the mesh laid out twice. Its boundary rows v(0) − 2κ·v(T) + v(2T) = 0
 // admit a solution when the monodromy matrix has a multiplier with
 // λ² − 2κλ + 1 = 0. Two bordering rows and two bordering columns close it.
-#include "core/problem.h"
+#include "gateway/problem.h"
 
 namespace colljac {
 

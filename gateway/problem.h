@@ -5,8 +5,10 @@
 #pragma once
 
 #include "core/assembly.h"
-#include "core/options.h"
-#include "core/read.h"
+#include "gateway/assemble.h"
+#include "gateway/function_arguments.h"
+#include "gateway/options.h"
+#include "gateway/read.h"
 #include "plugins/table.h"
 
 namespace colljac {
@@ -49,7 +51,7 @@ public:
     const CallOptions& options() const { return options_; }
 
     // The host values the named calls receive.
-    const HostCalls& calls() const { return calls_; }
+    const FunctionArguments& calls() const { return calls_; }
 
     // The branch parameters, which go to "cjacbr" (owned by the caller).
     void set_branch(const host::Scratch<double>& branch) {
@@ -66,7 +68,7 @@ private:
     Record record_;
     Mesh mesh_;
     host::Scratch<double> active_;  // truncated active_params
-    HostCalls calls_;
+    FunctionArguments calls_;
     CallOptions options_;
 };
 

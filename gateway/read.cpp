@@ -1,4 +1,4 @@
-#include "core/read.h"
+#include "gateway/read.h"
 
 #include <cmath>
 #include <limits>
@@ -95,25 +95,23 @@ host::Scratch<double> read_parameter_numbers(host::Array array, const char* name
 }
 
 SparseColumns read_sparse(host::Array array, const char* name, std::int64_t rows, std::int64_t columns) {
-    SparseColumns sparse{array.sparse_starts(), array.sparse_rows(), array.doubles()};
-    if (!sparse.starts) fail("wrongClass", "%s is sparse without its column starts", name);
-    if (sparse.starts[0] != 0) fail("wrongClass", "%s is sparse with a first column start of %lld", name,
-                                    static_cast<long long>(sparse.starts[0]));
+    const SparseColumns sparse{array.sparse_starts(), array.sparse_rows(), array.doubles()};
     const std::int64_t capacity = array.sparse_capacity();
-    if (!starts_within(sparse.starts, columns, capacity))
-        fail("wrongClass", "%s is sparse with column starts that decrease or pass its capacity of %lld (last start %lld)",
-             name, static_cast<long long>(capacity), static_cast<long long>(sparse.starts[columns]));
-    for (std::int64_t c = 0; c < columns; ++c) {
-        const auto begin = static_cast<std::int64_t>(sparse.starts[c]);
-        const auto end = static_cast<std::int64_t>(sparse.starts[c + 1]);
-        if (end > begin && (!sparse.rows || !sparse.values))
-            fail("wrongClass", "%s is sparse with entries but no data", name);
-        for (std::int64_t e = begin; e < end; ++e) {
-            const auto r = static_cast<std::int64_t>(sparse.rows[e]);
-            if (r < 0 || r >= rows || (e > begin && r <= static_cast<std::int64_t>(sparse.rows[e - 1])))
-                fail("wrongClass", "%s is sparse with row %lld out of order in column %lld", name,
-                     static_cast<long long>(r), static_cast<long long>(c));
-        }
+    const SparseCheck check = check_canonical(sparse, rows, columns, capacity);
+    switch (check.fault) {
+        case SparseCheck::Fault::none: break;
+        case SparseCheck::Fault::no_starts: fail("wrongClass", "%s is sparse without its column starts", name);
+        case SparseCheck::Fault::first_start:
+            fail("wrongClass", "%s is sparse with a first column start of %lld", name,
+                 static_cast<long long>(check.row));
+        case SparseCheck::Fault::starts:
+            fail("wrongClass",
+                 "%s is sparse with column starts that decrease or pass its capacity of %lld (last start %lld)", name,
+                 static_cast<long long>(capacity), static_cast<long long>(sparse.starts[columns]));
+        case SparseCheck::Fault::no_data: fail("wrongClass", "%s is sparse with entries but no data", name);
+        case SparseCheck::Fault::row_order:
+            fail("wrongClass", "%s is sparse with row %lld out of order in column %lld", name,
+                 static_cast<long long>(check.row), static_cast<long long>(check.column));
     }
     return sparse;
 }

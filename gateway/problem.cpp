@@ -1,4 +1,4 @@
-#include "core/problem.h"
+#include "gateway/problem.h"
 
 namespace colljac {
 

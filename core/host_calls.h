@@ -1,5 +1,0 @@
-#pragma once
-#include "gateway/assemble.h"
-namespace colljac {
-using HostCalls = FunctionArguments;
-}

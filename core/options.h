@@ -1,3 +1,0 @@
-#pragma once
-#include "core/host_calls.h"
-#include "gateway/options.h"
