@@ -10,8 +10,22 @@
 namespace colljac_test {
 namespace {
 
+// m = 200 with 10^5 active parameters and no interval. Without intervals the
+// basis is only read, never evaluated: values of its shape stand in for the
+// m = 200 basis, whose derivatives take a minute to compute under valgrind.
+Problem no_intervals_wide_basis() {
+    Problem pr = make_problem({1, 0, 1, 100000, 4}, 11);
+    pr.m = 200;
+    const std::size_t m = 200, n = 1;
+    pr.basis_values.assign((m + 1) * m, 0.5);
+    pr.basis_derivatives.assign(m * n * (m + 1) * n, 0.25);
+    pr.phase_weights.assign((m + 1) * n, 1.0 / (m + 1));
+    pr.border_stride = m * n + 2;
+    return pr;
+}
+
 TEST(Scratch, WithoutIntervalsNothingIsSizedByThePoints) {
-    const Problem pr = make_problem({1, 0, 200, 100000, 4}, 11);
+    const Problem pr = no_intervals_wide_basis();
     for (Kind kind : all_kinds()) {
         ASSERT_TRUE(built(kind)) << name(kind);
         if (kind == Kind::branchmat_full) continue;  // exactly one branch parameter; a is not read
