@@ -143,5 +143,44 @@ function test_options ()
       endif
     end_try_catch
   endfor
+
+  ## The start event picks the run: its kind is the curve's unless Curve
+  ## says 'cycle' (then its u starts the family); an event of a kind no
+  ## single curve has needs Curve.
+  addpath (fullfile (getenv ("COLLJAC_SOURCE_DIR"), "examples", "octave"));
+  one = colljac_problem (bautin_system (), [-0.2; 1], 1, 2, 10, 4);
+  r = sqrt ((1 + sqrt (1 - 0.8)) / 2);
+  x = reshape ([r * cos(2 * pi * one.mesh.t'); r * sin(2 * pi * one.mesh.t')], [], 1);
+  run = colljac_continue (one, [x; 2 * pi; -0.2], colljac_options ("Direction", -1, "MaxStep", 0.02, ...
+                                                                    "Detect", {"fold"}, "Events", 1, "Beyond", 0));
+  two = colljac_problem (bautin_system (), [run.events(1).p; 1], [1, 2], 2, 10, 4);
+  count += 1;
+  quiet = warning ("off", "colljac:curve");
+  curve = colljac_continue (two, run.events(1), colljac_options ("MaxSteps", 2));
+  warning (quiet);
+  if (! (strcmp (curve.kind, "fold") && rows (curve.p) == 2 && columns (curve.p) == 3
+         && max (abs (curve.p(1, :) + curve.p(2, :) .^ 2 / 4)) < 1e-9))
+    failures{end + 1} = sprintf ("from a fold event: a %s run, p %s", curve.kind, mat2str (curve.p, 6));
+  endif
+  count += 1;
+  ## (from a regular cycle: at the fold itself the family's correction at
+  ## fixed b1 is singular)
+  regular = struct ("kind", "fold", "u", run.points(:, 1));
+  again = colljac_continue (two, regular, colljac_options ("Curve", "cycle", "MaxSteps", 1));
+  if (! (strcmp (again.kind, "cycle") && rows (again.p) == 2 && all (again.p(2, :) == 1)
+         && abs (again.p(1, 1) + 0.2) < 1e-12))
+    failures{end + 1} = sprintf ("Curve 'cycle' from the fold event: a %s run, p %s", again.kind, mat2str (again.p, 6));
+  endif
+  count += 1;
+  point = run.events(1);
+  point.kind = "fold_flip";
+  try
+    colljac_continue (two, point);
+    failures{end + 1} = "an event of kind fold_flip without Curve was followed";
+  catch err
+    if (! strcmp (err.identifier, "colljac:colljac_continue:Curve"))
+      failures{end + 1} = sprintf ("fold_flip event without Curve: %s (%s)", err.message, err.identifier);
+    endif
+  end_try_catch
   colljac_test_report (failures, count);
 endfunction
