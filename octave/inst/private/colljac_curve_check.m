@@ -40,7 +40,7 @@ function [report, names, errors, analytic, D, options] = colljac_curve_check (op
     [prob1, u1, kappa] = colljac_curve_slice (prob, y);
     borders = colljac_border_update (plugin_kind, prob1, u1, [], kappa);
   end
-  [g, analytic] = colljac_curve_test (kind, prob, y, borders, colljac_curve_local (prob, y));
+  [g, analytic] = colljac_curve_test (kind, prob, y, borders, colljac_curve_local (prob, y, kind));
   D = zeros (size (analytic));
   scale = eps ^ (1 / 3);
   for i = 1:numel (y)

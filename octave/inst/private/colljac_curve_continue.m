@@ -67,7 +67,7 @@ function result = colljac_curve_continue (prob, start, opts)
   if (torus)
     % The entries of the block are not independent (near the point it is
     % a multiple of one 2-by-2 matrix): two whose gradients are not.
-    [ignored, gradients] = colljac_curve_test (kind, prob, y, borders, colljac_curve_local (prob, y));
+    [ignored, gradients] = colljac_curve_test (kind, prob, y, borders, colljac_curve_local (prob, y, kind));
     borders.pair = best_pair (gradients, G);
   end
   % Corrected at fixed p_b first.

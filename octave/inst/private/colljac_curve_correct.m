@@ -7,10 +7,15 @@ function [y, ok, iterations, test] = colljac_curve_correct (kind, prob, y, tange
 % pseudo-arclength condition tangent' W (y - predicted) = 0. Each step is
 % one sparse LU with partial pivoting and its backward-error check
 % (colljac_solve). ok is true when the last step is below tolerance
-% relative to the size of y and the residual of F below 1e-8; test is
-% colljac_curve_system's at the last point, with its Jacobian K.
+% relative to the size of y and the residual of F there below 1e-8.
+%
+% test is colljac_curve_system's, with its Jacobian K, from the last
+% Newton step (a step below tolerance away: the tangent and the next
+% borders are made from it), and g, values and M, the bordered matrix,
+% at the point returned.
 
-  phase = curve_phase (prob, reference);
+  [record, offset] = reference_phase (prob, reference);
+  phase = struct ('record', record, 'offset', offset, 'data', colljac_record (record));
   predicted = y;
   row = (colljac_curve_weights (prob, y) .* tangent)';
   ok = false;
@@ -23,16 +28,20 @@ function [y, ok, iterations, test] = colljac_curve_correct (kind, prob, y, tange
       return;
     end
     if (norm (dy, Inf) < tolerance * max (1, norm (y, Inf)))
-      [K, residual, test] = colljac_curve_system (kind, prob, y, phase, borders);
       test.K = K;
-      ok = norm (residual(1:prob.G + 1), Inf) < 1e-8;
+      [values, ignored, test.M] = colljac_curve_test (kind, prob, y, borders, []);
+      test.values = values;
+      test.g = values(1:numel (test.g));
+      if (strcmp (kind, 'torus'))
+        test.g = values(borders.pair);
+      end
+      ok = norm (colljac_curve_residual (prob, y, phase), Inf) < 1e-8;
       break;
     end
   end
 end
 
-function phase = curve_phase (prob, reference)
+function [record, offset] = reference_phase (prob, reference)
   [prob1, u1] = colljac_curve_slice (prob, reference);
   [record, offset] = colljac_phase (prob1, u1);
-  phase = struct ('record', record, 'offset', offset);
 end

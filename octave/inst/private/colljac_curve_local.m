@@ -1,5 +1,5 @@
-function L = colljac_curve_local (prob, y)
-% L = colljac_curve_local (prob, y)
+function L = colljac_curve_local (prob, y, kind)
+% L = colljac_curve_local (prob, y, kind)
 %
 % The vector field and its first derivatives at the point y of a curve in
 % the free parameters prob.free = [a, b], where the bordered matrices and
@@ -8,10 +8,10 @@ function L = colljac_curve_local (prob, y)
 %   at the N*m collocation points (states Xc = X E', E the interpolation
 %   from the mesh points, Z-by-P, Z = N*m): Jc (n-by-n-by-Z) and Jpc
 %   (n-by-2-by-Z, the columns of p_a and p_b);
-%   at the P mesh points X: fm (n-by-P), Jm and Jpm;
-% and the weights c of the phase row (the quadrature weight of each state
-% unknown, G values), which the phase rows of foldmat and branchmat_full
-% multiply with the vector field.
+%   for 'fold' and 'branch' also at the P mesh points X: fm (n-by-P), Jm
+%   and Jpm, and the weights c of the phase row (the quadrature weight of
+%   each state unknown, G values), which the phase rows of foldmat and
+%   branchmat_full multiply with the vector field.
 
   d = colljac_record (prob.record);
   n = d.n;
@@ -31,13 +31,12 @@ function L = colljac_curve_local (prob, y)
   L.Xc = X * L.E.';
   L.Jc = pages (cjac (prob.f, prob.jac, L.Xc, plist, prob.free), n, n);
   L.Jpc = pages (cjacp (prob.f, prob.pjac, L.Xc, plist, prob.free), n, 2);
-  L.fm = colljac_field_at (prob.f, X, plist);
-  L.Jm = pages (cjac (prob.f, prob.jac, X, plist, prob.free), n, n);
-  L.Jpm = pages (cjacp (prob.f, prob.pjac, X, plist, prob.free), n, 2);
-  ones_record = prob.record;
-  ones_record.ref_derivative = ones (G, 1);
-  weights = colljac_record (ones_record);
-  L.c = weights.phase_row(:);
+  if (any (strcmp (kind, {'fold', 'branch'})))
+    L.fm = colljac_field_at (prob.f, X, plist);
+    L.Jm = pages (cjac (prob.f, prob.jac, X, plist, prob.free), n, n);
+    L.Jpm = pages (cjacp (prob.f, prob.pjac, X, plist, prob.free), n, 2);
+    L.c = phase_weights (d, G);
+  end
   L.hess = [];
   if (isfield (prob, 'hess'))
     L.hess = prob.hess;
@@ -61,6 +60,18 @@ function E = interpolation (d)
     vals(:, i + 1) = d.basis_values(:);
   end
   E = sparse (row_at(:), cols(:), vals(:), d.N * m, d.P);
+end
+
+% The phase row's weight of every state unknown: interval i adds
+% h_i * phase_weights(q) to its local unknown q (as colljac_record's
+% phase row, with the reference derivative 1).
+function c = phase_weights (d, G)
+  mn = d.m * d.n;
+  c = zeros (G, 1);
+  for i = 0:d.N - 1
+    g = i * mn + (1:mn + d.n);
+    c(g) = c(g) + d.widths(i + 1) * d.phase_weights(1:mn + d.n);
+  end
 end
 
 % A batch of n-by-width results as a full n-by-width-by-M array (a sparse

@@ -4,8 +4,7 @@ function [g, gradient, M, Gm] = colljac_curve_test (kind, prob, y, borders, L)
 % The test function of a curve of kind ('fold', 'flip', 'torus', 'branch')
 % at its point y, with the bordering vectors of borders held fixed, and
 % its gradient in the unknowns y = [x; T; p_a; p_b] (torus: kappa too).
-% L is colljac_curve_local (prob, y) (not used, and may be [], when only
-% g is asked for).
+% L is colljac_curve_local (prob, y, kind), or [] for g (and M) alone.
 %
 % With M = [A B; C' 0] the bordered matrix (foldmat, flipmat, torusmat,
 % branchmat_full), M [V; Gm] = [0; I] and M' [W; H] = [0; I] (one LU for
@@ -37,9 +36,10 @@ function [g, gradient, M, Gm] = colljac_curve_test (kind, prob, y, borders, L)
   e = [zeros(order - l, l); eye(l)];
   [Z, factors] = colljac_solve (M, e);
   Gm = Z(order - l + 1:order, :);
-  if (nargout < 2)
-    % The value alone (colljac_check's differences).
+  if (isempty (L))
+    % The value alone.
     g = Gm(:);
+    gradient = [];
     return;
   end
   Wt = colljac_solve (factors, e, 'transpose');
