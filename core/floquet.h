@@ -21,10 +21,12 @@
 //      smallest multipliers keep their relative accuracy; each product is
 //      carried as a matrix times a power of two, so that it does so also
 //      past the range of a double, until the one rounding into it.
+// The dense factorisations are Eigen's, each compiled once in a file of its
+// own (core/eigen_floquet.h); nothing here needs a host.
 #pragma once
 
+#include "core/memory.h"
 #include "core/mesh.h"
-#include "host/host.h"
 
 #include <cstdint>
 
@@ -53,6 +55,10 @@ public:
     // transfer matrices, last interval leftmost.
     void monodromy(double* out) const;
 
+    // Interval i's transfer matrix Φ_i = −C1_i⁻¹·C0_i, n × n column-major:
+    // v(last) = Φ_i·v(first). Polls for an interrupt first.
+    void transfer(std::int64_t i, double* out) const;
+
     // Interval i's C0_i and C1_i, n × n column-major each.
     const double* first(std::int64_t i) const { return pairs_.data() + i * 2 * n_ * n_; }
     const double* last(std::int64_t i) const { return first(i) + n_ * n_; }
@@ -61,11 +67,10 @@ public:
     const Mesh& mesh() const { return mesh_; }
 
 private:
-
     const Mesh& mesh_;
     std::int64_t n_;
-    host::Scratch<double> block_;  // B_i, (m·n) × ((m + 1)·n), column-major
-    host::Scratch<double> pairs_;  // [C0_i C1_i], n × 2n column-major, per interval
+    Scratch<double> block_;  // B_i, (m·n) × ((m + 1)·n), column-major
+    Scratch<double> pairs_;  // [C0_i C1_i], n × 2n column-major, per interval
 };
 
 }  // namespace colljac

@@ -9,10 +9,12 @@
 // with this file, You can obtain one at http://mozilla.org/MPL/2.0/.
 //
 // (This file alone is under the MPL 2.0; the rest of colljac is under its
-// own licence.) Included by core/floquet.cpp only, after <Eigen/Eigenvalues>.
+// own licence.) Included by core/eigen_real_qz.cpp only, after
+// <Eigen/Eigenvalues>, where RealQZ<MatrixXd> is instantiated for the
+// whole plug-in.
 #pragma once
 
-#include "host/host.h"
+#include "core/memory.h"
 
 // QZ runs for seconds at a few hundred dimensions with no host call: its
 // two stages poll for a pending interrupt, the reduction to Hessenberg-
@@ -29,7 +31,7 @@ inline void Eigen::RealQZ<Eigen::MatrixXd>::hessenbergTriangular() {
     m_S.applyOnTheLeft(m_Q.adjoint());
     if (m_computeQZ) m_Z = MatrixType::Identity(dim, dim);
     for (Index j = 0; j <= dim - 3; j++) {
-        colljac::host::poll_interrupt();
+        colljac::memory::poll_interrupt();
         for (Index i = dim - 1; i >= j + 2; i--) {
             JRs G;
             if (m_S.coeff(i, j) != 0) {  // S(i, j) to zero
@@ -52,7 +54,7 @@ inline void Eigen::RealQZ<Eigen::MatrixXd>::hessenbergTriangular() {
 
 template <>
 inline Eigen::Index Eigen::RealQZ<Eigen::MatrixXd>::findSmallSubdiagEntry(Index iu) {
-    colljac::host::poll_interrupt();
+    colljac::memory::poll_interrupt();
     Index res = iu;
     while (res > 0) {
         Scalar s = std::abs(m_S.coeff(res - 1, res - 1)) + std::abs(m_S.coeff(res, res));
