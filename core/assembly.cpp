@@ -13,12 +13,12 @@
 
 namespace colljac {
 
-void Variant::add_row(const double* values, RowReach reach) {
+void MatrixDescription::add_row(const double* values, RowReach reach) {
     if (row_count_ == max_rows) fail("internal", "a matrix takes at most %d bordering rows", max_rows);
     rows_[row_count_++] = BorderRow{values, reach};
 }
 
-void Variant::add_fixed_column(const FixedColumn& column) {
+void MatrixDescription::add_fixed_column(const FixedColumn& column) {
     if (fixed_count_ == max_fixed_columns)
         fail("internal", "a matrix takes at most %d fixed bordering columns", max_fixed_columns);
     fixed_[fixed_count_++] = column;
@@ -27,7 +27,7 @@ void Variant::add_fixed_column(const FixedColumn& column) {
 namespace {
 
 // Parameter derivatives each collocation point asks the functions for.
-std::int64_t derivative_count(const Variant& v, const FunctionsOffered& offered) {
+std::int64_t derivative_count(const MatrixDescription& v, const FunctionsOffered& offered) {
     switch (v.derivative) {
         case ParameterDerivative::active: return offered.active_count;
         case ParameterDerivative::branch: return offered.branch_count;
@@ -38,7 +38,7 @@ std::int64_t derivative_count(const Variant& v, const FunctionsOffered& offered)
 
 }  // namespace
 
-void check_variant(const Variant& v, const FunctionsOffered& offered) {
+void check_description(const MatrixDescription& v, const FunctionsOffered& offered) {
     const auto reject = [](const char* why) { fail("internal", "the core cannot build this matrix: %s", why); };
     if (v.copies != 1 && v.copies != 2) reject("the mesh is laid out once or twice");
     if ((v.boundary == Boundary::torus) != (v.copies == 2))
@@ -64,7 +64,7 @@ void check_variant(const Variant& v, const FunctionsOffered& offered) {
 
 namespace {
 
-Layout layout_of(const Mesh& mesh, const Variant& v) {
+Layout layout_of(const Mesh& mesh, const MatrixDescription& v) {
     Layout s;
     s.walked_rows = checked_multiply(v.copies, mesh.R);
     s.state_columns = checked_add(s.walked_rows, mesh.n);
@@ -88,10 +88,10 @@ void check_emitted(const ColumnWriter& out, const Layout& layout, std::int64_t c
 #endif
 }
 
-// The walk over the mesh (or both copies of it): the host values of each
+// The walk over the mesh (or both copies of it): the function values of each
 // interval (its own calls, or its share of a batch), its state columns, and
 // its rows of the period and parameter columns.
-void walk(const Mesh& mesh, const Variant& v, const Layout& layout, const BorderRow* rows, PointBatch* batch,
+void walk(const Mesh& mesh, const MatrixDescription& v, const Layout& layout, const BorderRow* rows, PointBatch* batch,
           std::int64_t per_batch, IntervalPoints& points, IntervalBlock& block, TrailingColumns& trailing,
           ColumnWriter& out) {
     StateColumns state(mesh, v, layout, rows, block, out);
@@ -113,7 +113,7 @@ void walk(const Mesh& mesh, const Variant& v, const Layout& layout, const Border
 // How many computed values of the whole matrix are ±0 (and so not stored),
 // from a batch that holds every walked interval (a dense D: a sparse one
 // takes assemble_stored).
-std::int64_t dropped_zeros(const Mesh& mesh, const Variant& v, const PointBatch& batch, IntervalPoints& points,
+std::int64_t dropped_zeros(const Mesh& mesh, const MatrixDescription& v, const PointBatch& batch, IntervalPoints& points,
                            IntervalBlock& block, TrailingColumns& trailing) {
     const std::int64_t rows = mesh.rows_per_interval();
     std::int64_t zeros = 0;
@@ -129,10 +129,10 @@ std::int64_t dropped_zeros(const Mesh& mesh, const Variant& v, const PointBatch&
     return zeros + trailing.dropped_zeros();
 }
 
-// With a sparse D: every host call first, then the exact count of the
+// With a sparse D: every call of the functions first, then the exact count of the
 // stored entries, then the output and the walk; work and scratch follow
-// the stored entries of D, of the host results and of the output.
-void assemble_stored(const Mesh& mesh, const Variant& v, const Layout& layout, const BorderRow* rows,
+// the stored entries of D, of the functions' results and of the output.
+void assemble_stored(const Mesh& mesh, const MatrixDescription& v, const Layout& layout, const BorderRow* rows,
                      const HeldPoints& held, IntervalPoints& points, IntervalBlock& block,
                      TrailingColumns& trailing, OutputMaker& output) {
     const std::int64_t intervals = v.copies * mesh.N;
@@ -160,25 +160,25 @@ void assemble_stored(const Mesh& mesh, const Variant& v, const Layout& layout, c
 
 }  // namespace
 
-void assemble(const Mesh& mesh, const Variant& variant, SystemFunctions& functions, double period,
+void assemble(const Mesh& mesh, const MatrixDescription& description, SystemFunctions& functions, double period,
               const CallOptions& options, OutputMaker& output) {
     const FunctionsOffered offered = functions.offered();
-    check_variant(variant, offered);
-    const Layout layout = layout_of(mesh, variant);
+    check_description(description, offered);
+    const Layout layout = layout_of(mesh, description);
 
     // The phase row is the first bordering row; the plug-in's rows follow.
-    BorderRow rows[1 + Variant::max_rows];
+    BorderRow rows[1 + MatrixDescription::max_rows];
     int row_count = 0;
-    Scratch<double> phase(variant.phase != Phase::none ? mesh.G : 0);
-    if (variant.phase != Phase::none) rows[row_count++] = BorderRow{phase.data(), RowReach::state_columns};
-    for (int b = 0; b < variant.row_count(); ++b) rows[row_count++] = variant.row(b);
+    Scratch<double> phase(description.phase != Phase::none ? mesh.G : 0);
+    if (description.phase != Phase::none) rows[row_count++] = BorderRow{phase.data(), RowReach::state_columns};
+    for (int b = 0; b < description.row_count(); ++b) rows[row_count++] = description.row(b);
     // With a sparse D the dense count of candidates is never made: it
     // grows with n².
     const bool stored = mesh.derivatives_sparse() && mesh.N > 0;
     const std::int64_t candidates =
         stored ? 0
-               : checked_add(StateColumns::entries(mesh, variant, layout),
-                             TrailingColumns::entries(mesh, variant, layout, rows));
+               : checked_add(StateColumns::entries(mesh, description, layout),
+                             TrailingColumns::entries(mesh, description, layout, rows));
 
     // Per point, the output is made before the first call, with room for
     // every candidate. Batched, it is made after the first batch: when
@@ -188,27 +188,27 @@ void assemble(const Mesh& mesh, const Variant& variant, SystemFunctions& functio
     OutputArrays arrays;
     if (!options.batch && !stored) arrays = output.create(layout.rows, layout.columns, candidates);
 
-    if (variant.phase == Phase::reference)
-        accumulate_reference_phase(mesh, variant.phase_reference, variant.phase_weights, phase.data());
-    else if (variant.phase == Phase::field_at_mesh && options.batch)
-        accumulate_field_phase_batched(mesh, variant.phase_weights, functions, phase.data(),
+    if (description.phase == Phase::reference)
+        accumulate_reference_phase(mesh, description.phase_reference, description.phase_weights, phase.data());
+    else if (description.phase == Phase::field_at_mesh && options.batch)
+        accumulate_field_phase_batched(mesh, description.phase_weights, functions, phase.data(),
                                        intervals_within(options.batch_bytes, mesh_point_interval_bytes(mesh)));
-    else if (variant.phase == Phase::field_at_mesh)
-        accumulate_field_phase(mesh, variant.phase_weights, functions, phase.data());
+    else if (description.phase == Phase::field_at_mesh)
+        accumulate_field_phase(mesh, description.phase_weights, functions, phase.data());
 
-    IntervalPoints points(mesh, functions, variant.field_at_points);
+    IntervalPoints points(mesh, functions, description.field_at_points);
     IntervalBlock block(mesh, points, period);
-    TrailingColumns trailing(mesh, variant, layout, rows, period);
-    PointBatch batch(mesh, functions, variant.field_at_points);
-    const std::int64_t intervals = variant.copies * mesh.N;
+    TrailingColumns trailing(mesh, description, layout, rows, period);
+    PointBatch batch(mesh, functions, description.field_at_points);
+    const std::int64_t intervals = description.copies * mesh.N;
     const std::int64_t per_batch =
         options.batch ? intervals_within(options.batch_bytes,
-                                         walked_interval_bytes(mesh, variant.field_at_points,
-                                                               derivative_count(variant, offered)))
+                                         walked_interval_bytes(mesh, description.field_at_points,
+                                                               derivative_count(description, offered)))
                       : 0;
     if (stored) {
-        const HeldPoints held(mesh, functions, variant.field_at_points, intervals, per_batch);
-        assemble_stored(mesh, variant, layout, rows, held, points, block, trailing, output);
+        const HeldPoints held(mesh, functions, description.field_at_points, intervals, per_batch);
+        assemble_stored(mesh, description, layout, rows, held, points, block, trailing, output);
         return;
     }
     std::int64_t capacity = candidates;
@@ -216,7 +216,7 @@ void assemble(const Mesh& mesh, const Variant& variant, SystemFunctions& functio
     if (options.batch) {
         if (intervals <= per_batch) {
             if (intervals > 0) batch.evaluate(0, intervals);
-            capacity = candidates - (intervals > 0 ? dropped_zeros(mesh, variant, batch, points, block, trailing)
+            capacity = candidates - (intervals > 0 ? dropped_zeros(mesh, description, batch, points, block, trailing)
                                                    : trailing.dropped_zeros());
             exact = true;
         }
@@ -224,7 +224,7 @@ void assemble(const Mesh& mesh, const Variant& variant, SystemFunctions& functio
     }
     ColumnWriter out(arrays);
     if (mesh.N > 0)
-        walk(mesh, variant, layout, rows, options.batch ? &batch : nullptr, per_batch, points, block, trailing, out);
+        walk(mesh, description, layout, rows, options.batch ? &batch : nullptr, per_batch, points, block, trailing, out);
     else
         StateColumns::emit_empty(layout, out);
     trailing.emit(out);

@@ -1,6 +1,7 @@
 // The collocation matrix of a periodic boundary-value problem, bordered as a
-// plug-in asks, assembled in one pass over the mesh straight into the host's
-// column-compressed arrays.
+// plug-in asks, assembled in final order straight into the output's
+// column-compressed arrays: one walk over the mesh, after a counting walk
+// where the capacity must be the exact number of stored entries.
 //
 // Unknowns: the state at the mesh points (one or two copies of the mesh),
 // then the trailing columns. Rows: the collocation equations of every
@@ -68,8 +69,8 @@ struct CallOptions {
 };
 
 // What a plug-in asks of the core. assemble() checks, always, that the core
-// can build it (see check_variant).
-struct Variant {
+// can build it (see check_description).
+struct MatrixDescription {
     static constexpr int max_rows = 3;
     static constexpr int max_fixed_columns = 2;
 
@@ -105,13 +106,13 @@ private:
     int fixed_count_ = 0;
 };
 
-// Fails with "internal" unless the core can build `variant` with what the
+// Fails with "internal" unless the core can build `description` with what the
 // functions offer: every part it asks for has what that part reads.
-void check_variant(const Variant& variant, const FunctionsOffered& offered);
+void check_description(const MatrixDescription& description, const FunctionsOffered& offered);
 
 // Builds the matrix into the arrays `output` creates, calling `functions`
 // at the points; T is the period.
-void assemble(const Mesh& mesh, const Variant& variant, SystemFunctions& functions, double period,
+void assemble(const Mesh& mesh, const MatrixDescription& description, SystemFunctions& functions, double period,
               const CallOptions& options, OutputMaker& output);
 
 }  // namespace colljac

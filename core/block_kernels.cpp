@@ -33,7 +33,7 @@ struct Shuffles {
 const Shuffles shuffles;
 
 // 1 with AVX2, 0 without, -1 not yet asked (no guarded static: the call
-// runs on the host's one thread).
+// runs on one thread).
 int avx2_state = -1;
 
 bool has_avx2() {

@@ -99,7 +99,7 @@ private:
         std::int64_t kept = 0;
         if (dense_jacobians_) {
             double* S = dense_S_.data();
-            scaled_.expanded_column(q, width_, S);
+            scaled_.dense_column(q, width_, S);
             const double* J = points_.jacobian(k);
             for (std::int64_t r = 0; r < rows_; ++r) {
                 const double value = S[r] - (W[r] * J[r]) * T_;

@@ -12,7 +12,7 @@ namespace colljac {
 std::int64_t checked_add(std::int64_t a, std::int64_t b);
 std::int64_t checked_multiply(std::int64_t a, std::int64_t b);
 
-// A real sparse matrix as the host stores it: column c's entries at
+// A real sparse matrix in column-compressed form: column c's entries at
 // starts[c] … starts[c + 1] − 1, rows ascending, values alongside.
 struct SparseColumns {
     const Index* starts = nullptr;

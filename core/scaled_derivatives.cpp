@@ -74,7 +74,7 @@ void ScaledDerivatives::take_nonzeros(std::int64_t columns, Entries entries) {
     nonzero_start_[columns] = p;
 }
 
-void ScaledDerivatives::expanded_column(std::int64_t q, double h, double* out) const {
+void ScaledDerivatives::dense_column(std::int64_t q, double h, double* out) const {
     for (std::int64_t r = 0; r < rows_; ++r) out[r] = 0.0;
     const auto end = static_cast<std::int64_t>(sparse_D_.starts[q + 1]);
     for (auto e = static_cast<std::int64_t>(sparse_D_.starts[q]); e < end; ++e)

@@ -10,7 +10,7 @@
 //   - by non-zeros: only the entries where D is not ±0, column by column
 //     (nonzero_begin(q) … nonzero_end(q)), with +0 understood elsewhere.
 // A sparse D is always held by non-zeros (whatever the width: a width of 0
-// or NaN is the block's to expand, through expanded_column).
+// or NaN is the block's to compute at every row, through dense_column).
 #pragma once
 
 #include "core/memory.h"
@@ -41,7 +41,7 @@ public:
 
     // Column q of S = D / h at every row, as the whole form computes it
     // (out[r] = D(r, q) / h, D's unstored entries +0); for a sparse D.
-    void expanded_column(std::int64_t q, double h, double* out) const;
+    void dense_column(std::int64_t q, double h, double* out) const;
 
 private:
     void take_sparse_nonzeros(std::int64_t columns);

@@ -2,20 +2,20 @@
 
 namespace colljac {
 
-StateColumns::StateColumns(const Mesh& mesh, const Variant& variant, const Layout& layout,
+StateColumns::StateColumns(const Mesh& mesh, const MatrixDescription& description, const Layout& layout,
                            const BorderRow* rows, const IntervalBlock& block, ColumnWriter& out)
-    : mesh_(mesh), variant_(variant), layout_(layout), rows_(rows), block_(block), out_(out),
+    : mesh_(mesh), description_(description), layout_(layout), rows_(rows), block_(block), out_(out),
       n_(mesh.n), rows_per_interval_(mesh.rows_per_interval()) {}
 
-std::int64_t StateColumns::entries(const Mesh& mesh, const Variant& variant, const Layout& layout) {
+std::int64_t StateColumns::entries(const Mesh& mesh, const MatrixDescription& description, const Layout& layout) {
     if (mesh.N == 0) return 0;
-    const std::int64_t count = checked_multiply(checked_multiply(variant.copies, mesh.N), IntervalBlock::entries(mesh));
-    return checked_add(count, fixed_entries(mesh, variant, layout));
+    const std::int64_t count = checked_multiply(checked_multiply(description.copies, mesh.N), IntervalBlock::entries(mesh));
+    return checked_add(count, fixed_entries(mesh, description, layout));
 }
 
-std::int64_t StateColumns::fixed_entries(const Mesh& mesh, const Variant& variant, const Layout& layout) {
+std::int64_t StateColumns::fixed_entries(const Mesh& mesh, const MatrixDescription& description, const Layout& layout) {
     if (mesh.N == 0) return 0;
-    const std::int64_t count = checked_multiply(mesh.n, variant.boundary == Boundary::torus ? 3 : 2);
+    const std::int64_t count = checked_multiply(mesh.n, description.boundary == Boundary::torus ? 3 : 2);
     return checked_add(count, checked_multiply(layout.border_rows, layout.state_columns));
 }
 
@@ -61,10 +61,10 @@ void StateColumns::emit_boundary(std::int64_t g) {
     const std::int64_t first_row = layout_.walked_rows;  // boundary rows follow the collocation rows
     if (g < n_) {
         out_.append(first_row + g, 1.0);
-    } else if (variant_.boundary == Boundary::torus && g >= mesh_.R && g < mesh_.R + n_) {
-        out_.append(first_row + g - mesh_.R, -(variant_.kappa + variant_.kappa));
+    } else if (description_.boundary == Boundary::torus && g >= mesh_.R && g < mesh_.R + n_) {
+        out_.append(first_row + g - mesh_.R, -(description_.kappa + description_.kappa));
     } else if (g >= layout_.walked_rows) {
-        out_.append(g, variant_.boundary == Boundary::periodic ? -1.0 : 1.0);
+        out_.append(g, description_.boundary == Boundary::periodic ? -1.0 : 1.0);
     }
 }
 

@@ -23,14 +23,14 @@ namespace colljac {
 class StateColumns {
 public:
     // `rows`: the bordering rows in order, the phase row first if any.
-    StateColumns(const Mesh& mesh, const Variant& variant, const Layout& layout, const BorderRow* rows,
+    StateColumns(const Mesh& mesh, const MatrixDescription& description, const Layout& layout, const BorderRow* rows,
                  const IntervalBlock& block, ColumnWriter& out);
 
     // Entries the state columns can write: every candidate block entry, the
     // boundary entries and the bordering rows; none without intervals.
-    static std::int64_t entries(const Mesh& mesh, const Variant& variant, const Layout& layout);
+    static std::int64_t entries(const Mesh& mesh, const MatrixDescription& description, const Layout& layout);
     // The fixed entries alone: boundary entries and bordering rows.
-    static std::int64_t fixed_entries(const Mesh& mesh, const Variant& variant, const Layout& layout);
+    static std::int64_t fixed_entries(const Mesh& mesh, const MatrixDescription& description, const Layout& layout);
 
     // Walked interval I; `holds_back` keeps its last mesh point's columns
     // for interval I + 1 (the carry: their kept values, in local rows).
@@ -43,7 +43,7 @@ private:
     void emit_boundary(std::int64_t g);
 
     const Mesh& mesh_;
-    const Variant& variant_;
+    const MatrixDescription& description_;
     const Layout& layout_;
     const BorderRow* rows_;
     const IntervalBlock& block_;

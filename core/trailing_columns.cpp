@@ -13,23 +13,23 @@ std::int64_t reaching_rows(const Layout& layout, const BorderRow* rows) {
 
 }  // namespace
 
-TrailingColumns::TrailingColumns(const Mesh& mesh, const Variant& variant, const Layout& layout,
+TrailingColumns::TrailingColumns(const Mesh& mesh, const MatrixDescription& description, const Layout& layout,
                                  const BorderRow* rows, double period)
-    : mesh_(mesh), variant_(variant), layout_(layout), rows_(rows), T_(period),
-      period_values_(variant.period_column ? mesh.R : 0),
-      parameter_values_(checked_multiply(variant.parameter_columns, mesh.R)) {}
+    : mesh_(mesh), description_(description), layout_(layout), rows_(rows), T_(period),
+      period_values_(description.period_column ? mesh.R : 0),
+      parameter_values_(checked_multiply(description.parameter_columns, mesh.R)) {}
 
-std::int64_t TrailingColumns::count(const Variant& variant) {
-    return checked_add((variant.period_column ? 1 : 0) + variant.fixed_count(), variant.parameter_columns);
+std::int64_t TrailingColumns::count(const MatrixDescription& description) {
+    return checked_add((description.period_column ? 1 : 0) + description.fixed_count(), description.parameter_columns);
 }
 
-std::int64_t TrailingColumns::entries(const Mesh& mesh, const Variant& variant, const Layout& layout,
+std::int64_t TrailingColumns::entries(const Mesh& mesh, const MatrixDescription& description, const Layout& layout,
                                       const BorderRow* rows) {
-    const std::int64_t walked_columns = (variant.period_column ? 1 : 0) + variant.parameter_columns;
+    const std::int64_t walked_columns = (description.period_column ? 1 : 0) + description.parameter_columns;
     const std::int64_t walked_column = checked_add(mesh.R, reaching_rows(layout, rows));
     std::int64_t count = checked_multiply(walked_columns, walked_column);
-    for (int f = 0; f < variant.fixed_count(); ++f) {
-        const FixedColumn& fixed = variant.fixed(f);
+    for (int f = 0; f < description.fixed_count(); ++f) {
+        const FixedColumn& fixed = description.fixed(f);
         count = checked_add(count, fixed.kind == FixedColumn::Kind::strided ? checked_add(mesh.R, mesh.n)
                                                                             : fixed.count);
     }
@@ -39,11 +39,11 @@ std::int64_t TrailingColumns::entries(const Mesh& mesh, const Variant& variant, 
 void TrailingColumns::gather(std::int64_t i, const IntervalPoints& points) {
     const std::int64_t mn = mesh_.rows_per_interval();
     const std::int64_t t0 = i * mn;
-    if (variant_.period_column) {
+    if (description_.period_column) {
         const double* field = points.field();
         for (std::int64_t r = 0; r < mn; ++r) period_values_[t0 + r] = -field[r];
     }
-    for (std::int64_t p = 0; p < variant_.parameter_columns; ++p) {
+    for (std::int64_t p = 0; p < description_.parameter_columns; ++p) {
         const double* derivative = points.derivative(p);
         for (std::int64_t r = 0; r < mn; ++r) parameter_values_[p * mesh_.R + t0 + r] = derivative[r] * (-T_);
     }
@@ -54,8 +54,8 @@ std::int64_t TrailingColumns::dropped_zeros() const {
     for (std::int64_t t = 0; t < period_values_.size(); ++t) zeros += 1 - is_kept(period_values_[t]);
     for (std::int64_t t = 0; t < parameter_values_.size(); ++t) zeros += 1 - is_kept(parameter_values_[t]);
     const std::int64_t mn = mesh_.rows_per_interval();
-    for (int f = 0; f < variant_.fixed_count(); ++f) {
-        const FixedColumn& fixed = variant_.fixed(f);
+    for (int f = 0; f < description_.fixed_count(); ++f) {
+        const FixedColumn& fixed = description_.fixed(f);
         if (fixed.kind != FixedColumn::Kind::strided) continue;
         for (std::int64_t i = 0; i < mesh_.N; ++i)
             for (std::int64_t r = 0; r < mn; ++r) zeros += 1 - is_kept(fixed.values[i * fixed.stride + r]);
@@ -65,10 +65,10 @@ std::int64_t TrailingColumns::dropped_zeros() const {
 
 void TrailingColumns::emit(ColumnWriter& out) const {
     std::int64_t column = layout_.state_columns;
-    if (variant_.period_column) emit_walked_column(out, period_values_.data(), column++);
-    for (std::int64_t p = 0; p < variant_.parameter_columns; ++p)
+    if (description_.period_column) emit_walked_column(out, period_values_.data(), column++);
+    for (std::int64_t p = 0; p < description_.parameter_columns; ++p)
         emit_walked_column(out, parameter_values_.data() + p * mesh_.R, column++);
-    for (int f = 0; f < variant_.fixed_count(); ++f) emit_fixed_column(out, variant_.fixed(f));
+    for (int f = 0; f < description_.fixed_count(); ++f) emit_fixed_column(out, description_.fixed(f));
 }
 
 void TrailingColumns::emit_walked_column(ColumnWriter& out, const double* values, std::int64_t column) const {

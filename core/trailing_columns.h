@@ -23,13 +23,13 @@ namespace colljac {
 
 class TrailingColumns {
 public:
-    TrailingColumns(const Mesh& mesh, const Variant& variant, const Layout& layout, const BorderRow* rows,
+    TrailingColumns(const Mesh& mesh, const MatrixDescription& description, const Layout& layout, const BorderRow* rows,
                     double period);
 
     // Columns after the state columns.
-    static std::int64_t count(const Variant& variant);
+    static std::int64_t count(const MatrixDescription& description);
     // Entries they can write.
-    static std::int64_t entries(const Mesh& mesh, const Variant& variant, const Layout& layout,
+    static std::int64_t entries(const Mesh& mesh, const MatrixDescription& description, const Layout& layout,
                                 const BorderRow* rows);
 
     // Interval i's rows of the period and parameter columns.
@@ -47,7 +47,7 @@ private:
     void emit_fixed_column(ColumnWriter& out, const FixedColumn& fixed) const;
 
     const Mesh& mesh_;
-    const Variant& variant_;
+    const MatrixDescription& description_;
     const Layout& layout_;
     const BorderRow* rows_;
     double T_;

@@ -23,12 +23,12 @@ private:
 
 }  // namespace
 
-host::RawArray* assemble(const Mesh& mesh, const Variant& variant, const FunctionArguments& arguments,
+host::RawArray* assemble(const Mesh& mesh, const MatrixDescription& description, const FunctionArguments& arguments,
                          double period, const CallOptions& options) {
-    const bool with_field = variant.field_at_points || variant.phase == Phase::field_at_mesh;
+    const bool with_field = description.field_at_points || description.phase == Phase::field_at_mesh;
     HostOutput output;
-    SystemCalls functions(arguments, mesh.n, with_field, variant.derivative);
-    assemble(mesh, variant, functions, period, options, output);
+    SystemCalls functions(arguments, mesh.n, with_field, description.derivative);
+    assemble(mesh, description, functions, period, options, output);
     return output.release();
 }
 

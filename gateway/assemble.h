@@ -9,7 +9,7 @@
 namespace colljac {
 
 // Builds the matrix and returns it, owned by the caller.
-host::RawArray* assemble(const Mesh& mesh, const Variant& variant, const FunctionArguments& arguments,
+host::RawArray* assemble(const Mesh& mesh, const MatrixDescription& description, const FunctionArguments& arguments,
                          double period, const CallOptions& options = {});
 
 }  // namespace colljac

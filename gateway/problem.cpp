@@ -83,14 +83,14 @@ FixedColumn Problem::dense_column(RecordField field, std::int64_t count) const {
     return column;
 }
 
-Variant cycle_system(const Problem& problem) {
-    Variant variant;
-    variant.field_at_points = true;
-    variant.derivative = ParameterDerivative::active;
-    variant.phase = Phase::reference;
-    variant.phase_reference = problem.doubles(field::ref_derivative, problem.mesh().G);
-    variant.phase_weights = problem.phase_weights();
-    return variant;
+MatrixDescription cycle_system(const Problem& problem) {
+    MatrixDescription description;
+    description.field_at_points = true;
+    description.derivative = ParameterDerivative::active;
+    description.phase = Phase::reference;
+    description.phase_reference = problem.doubles(field::ref_derivative, problem.mesh().G);
+    description.phase_weights = problem.phase_weights();
+    return description;
 }
 
 }  // namespace colljac

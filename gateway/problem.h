@@ -45,8 +45,8 @@ public:
     FixedColumn dense_column(RecordField field, std::int64_t count) const;
 
     // Builds the matrix; T is the period.
-    host::RawArray* assemble(const Variant& variant, double period) const {
-        return colljac::assemble(mesh_, variant, calls_, period, options_);
+    host::RawArray* assemble(const MatrixDescription& description, double period) const {
+        return colljac::assemble(mesh_, description, calls_, period, options_);
     }
     const CallOptions& options() const { return options_; }
 
@@ -75,6 +75,6 @@ private:
 // The cycle system: "feval", "cjac" and "cjacp" at every collocation point,
 // periodic boundary rows and the phase row from `ref_derivative`; the
 // caller picks the trailing columns.
-Variant cycle_system(const Problem& problem);
+MatrixDescription cycle_system(const Problem& problem);
 
 }  // namespace colljac

@@ -12,7 +12,7 @@ const char* const plugin::name = table::branchmat.name;
 host::RawArray* plugin::build(const Inputs& inputs) {
     const Problem problem(inputs, table::branchmat);
 
-    Variant variant;
+    MatrixDescription variant;
     variant.add_row(problem.doubles(field::branch_border_row, problem.mesh().G), RowReach::state_columns);
     variant.add_fixed_column(problem.strided_column(field::branch_border_column));
     return problem.assemble(variant, problem.period());

@@ -20,7 +20,7 @@ host::RawArray* plugin::build(const Inputs& inputs) {
              static_cast<long long>(branch.size()));
     problem.set_branch(branch);
 
-    Variant variant = cycle_system(problem);
+    MatrixDescription variant = cycle_system(problem);
     variant.derivative = ParameterDerivative::branch;  // "cjacbr" in place of "cjacp"
     variant.add_row(problem.doubles(field::branch_border_row, G + 2), RowReach::into_trailing_columns);
     variant.add_row(problem.doubles(field::branch_border_row2, G + 2), RowReach::into_trailing_columns);

@@ -12,7 +12,7 @@ host::RawArray* plugin::build(const Inputs& inputs) {
     const Problem problem(inputs, table::cyclemat);
     const std::int64_t a = problem.active_count();
 
-    Variant variant = cycle_system(problem);
+    MatrixDescription variant = cycle_system(problem);
     variant.period_column = a == 1;
     variant.parameter_columns = a;
     return problem.assemble(variant, problem.period());

@@ -9,7 +9,7 @@ const char* const plugin::name = table::cyclemat_wide.name;
 host::RawArray* plugin::build(const Inputs& inputs) {
     const Problem problem(inputs, table::cyclemat_wide);
 
-    Variant variant = cycle_system(problem);
+    MatrixDescription variant = cycle_system(problem);
     variant.period_column = true;
     variant.parameter_columns = problem.active_count();
     return problem.assemble(variant, problem.period());

@@ -11,7 +11,7 @@ const char* const plugin::name = table::flipmat.name;
 host::RawArray* plugin::build(const Inputs& inputs) {
     const Problem problem(inputs, table::flipmat);
 
-    Variant variant;
+    MatrixDescription variant;
     variant.boundary = Boundary::antiperiodic;
     variant.phase = Phase::reference;
     variant.phase_reference = problem.doubles(field::flip_border_ref, problem.mesh().G);

@@ -15,7 +15,7 @@ host::RawArray* plugin::build(const Inputs& inputs) {
     const Problem problem(inputs, table::foldmat);
     const std::int64_t G = problem.mesh().G;
 
-    Variant variant;
+    MatrixDescription variant;
     variant.field_at_points = true;
     variant.phase = Phase::field_at_mesh;
     variant.phase_weights = problem.phase_weights();

@@ -12,7 +12,7 @@ host::RawArray* plugin::build(const Inputs& inputs) {
     const Problem problem(inputs, table::torusmat);
     const std::int64_t unknowns = problem.mesh().G + problem.mesh().R;
 
-    Variant variant;
+    MatrixDescription variant;
     variant.boundary = Boundary::torus;
     variant.kappa = read_first(problem.input(table::Input::torus_coefficient, "torus_coefficient"),
                                "torus_coefficient");

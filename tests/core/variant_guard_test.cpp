@@ -17,7 +17,7 @@ using colljac::FunctionsOffered;
 using colljac::ParameterDerivative;
 using colljac::Phase;
 using colljac::RowReach;
-using colljac::Variant;
+using colljac::MatrixDescription;
 
 const double values[4] = {1.0, 2.0, 3.0, 4.0};
 
@@ -39,8 +39,8 @@ FixedColumn dense_column() {
 }
 
 // flipmat's variant: what every case below starts from.
-Variant flip_variant() {
-    Variant v;
+MatrixDescription flip_variant() {
+    MatrixDescription v;
     v.boundary = Boundary::antiperiodic;
     v.phase = Phase::reference;
     v.phase_reference = values;
@@ -55,21 +55,21 @@ Variant flip_variant() {
 
 struct Case {
     const char* what;
-    std::function<void(Variant&, FunctionsOffered&)> change;  // from flipmat's variant, no field
+    std::function<void(MatrixDescription&, FunctionsOffered&)> change;  // from flipmat's variant, no field
 };
 
 TEST(VariantGuard, RefusesWhatTheCoreCannotBuild) {
     const Case cases[] = {
-        {"a period column without the field at the points", [](Variant& v, FunctionsOffered&) { v.period_column = true; }},
-        {"parameter columns without their derivatives", [](Variant& v, FunctionsOffered&) { v.parameter_columns = 1; }},
+        {"a period column without the field at the points", [](MatrixDescription& v, FunctionsOffered&) { v.period_column = true; }},
+        {"parameter columns without their derivatives", [](MatrixDescription& v, FunctionsOffered&) { v.parameter_columns = 1; }},
         {"more parameter columns than derivatives",
-         [](Variant& v, FunctionsOffered& offered) {
+         [](MatrixDescription& v, FunctionsOffered& offered) {
              v.derivative = ParameterDerivative::active;
              offered.active_count = 1;
              v.parameter_columns = 2;
          }},
         {"trailing columns over two copies of the mesh",
-         [](Variant& v, FunctionsOffered& offered) {
+         [](MatrixDescription& v, FunctionsOffered& offered) {
              v.boundary = Boundary::torus;
              v.phase = Phase::none;
              v.copies = 2;
@@ -78,23 +78,23 @@ TEST(VariantGuard, RefusesWhatTheCoreCannotBuild) {
              v.parameter_columns = 1;
          }},
         {"a phase row over two copies of the mesh",
-         [](Variant& v, FunctionsOffered&) {
+         [](MatrixDescription& v, FunctionsOffered&) {
              v.boundary = Boundary::torus;
              v.copies = 2;
          }},
-        {"two copies without the torus boundary", [](Variant& v, FunctionsOffered&) { v.copies = 2; }},
-        {"three copies", [](Variant& v, FunctionsOffered&) { v.copies = 3; }},
-        {"a reference phase without its reference", [](Variant& v, FunctionsOffered&) { v.phase_reference = nullptr; }},
-        {"a phase row without weights", [](Variant& v, FunctionsOffered&) { v.phase_weights = nullptr; }},
+        {"two copies without the torus boundary", [](MatrixDescription& v, FunctionsOffered&) { v.copies = 2; }},
+        {"three copies", [](MatrixDescription& v, FunctionsOffered&) { v.copies = 3; }},
+        {"a reference phase without its reference", [](MatrixDescription& v, FunctionsOffered&) { v.phase_reference = nullptr; }},
+        {"a phase row without weights", [](MatrixDescription& v, FunctionsOffered&) { v.phase_weights = nullptr; }},
         {"a bordering row without values",
-         [](Variant& v, FunctionsOffered&) { v.add_row(nullptr, RowReach::state_columns); }},
-        {"the field without the parameter values", [](Variant& v, FunctionsOffered&) { v.field_at_points = true; }},
+         [](MatrixDescription& v, FunctionsOffered&) { v.add_row(nullptr, RowReach::state_columns); }},
+        {"the field without the parameter values", [](MatrixDescription& v, FunctionsOffered&) { v.field_at_points = true; }},
         {"a fourth bordering row",
-         [](Variant& v, FunctionsOffered&) {
+         [](MatrixDescription& v, FunctionsOffered&) {
              for (int b = 0; b < 4; ++b) v.add_row(values, RowReach::state_columns);
          }},
         {"a third fixed column",
-         [](Variant& v, FunctionsOffered&) {
+         [](MatrixDescription& v, FunctionsOffered&) {
              v.add_fixed_column(dense_column());
              v.add_fixed_column(dense_column());
          }},
@@ -102,10 +102,10 @@ TEST(VariantGuard, RefusesWhatTheCoreCannotBuild) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(reason_of([&] {
-                      Variant v = flip_variant();
+                      MatrixDescription v = flip_variant();
                       FunctionsOffered offered;
                       c.change(v, offered);
-                      colljac::check_variant(v, offered);
+                      colljac::check_description(v, offered);
                   }),
                   "internal");
     }
@@ -114,21 +114,21 @@ TEST(VariantGuard, RefusesWhatTheCoreCannotBuild) {
 TEST(VariantGuard, AcceptsTheVariantsOfThePlugins) {
     FunctionsOffered offered;
     offered.active_count = 2;
-    EXPECT_EQ(reason_of([&] { colljac::check_variant(flip_variant(), offered); }), "");
+    EXPECT_EQ(reason_of([&] { colljac::check_description(flip_variant(), offered); }), "");
 
-    Variant torus;
+    MatrixDescription torus;
     torus.boundary = Boundary::torus;
     torus.copies = 2;
     torus.add_row(values, RowReach::state_columns);
     torus.add_row(values, RowReach::state_columns);
     torus.add_fixed_column(dense_column());
     torus.add_fixed_column(dense_column());
-    EXPECT_EQ(reason_of([&] { colljac::check_variant(torus, offered); }), "");
+    EXPECT_EQ(reason_of([&] { colljac::check_description(torus, offered); }), "");
 
-    Variant wide;  // no field: the period column is refused, the parameter columns are not
+    MatrixDescription wide;  // no field: the period column is refused, the parameter columns are not
     wide.derivative = ParameterDerivative::active;
     wide.parameter_columns = 2;
-    EXPECT_EQ(reason_of([&] { colljac::check_variant(wide, offered); }), "");
+    EXPECT_EQ(reason_of([&] { colljac::check_description(wide, offered); }), "");
 }
 
 }  // namespace
