@@ -20,8 +20,8 @@ function test_curves ()
   bautin = bautin_system ();
   b2 = 0.2;
   r = 1.2 * sqrt (b2 / 2);
-  one = colljac_problem (bautin, [-(r ^ 4 - b2 * r ^ 2); b2], 1, 2, N, m);
-  run = colljac_continue (one, circle (one, r, -(r ^ 4 - b2 * r ^ 2)), ...
+  one = colljac_problem (bautin, [r ^ 4 - b2 * r ^ 2; b2], 1, 2, N, m);
+  run = colljac_continue (one, circle (one, r, r ^ 4 - b2 * r ^ 2), ...
                           colljac_options ('Direction', -1, 'InitialStep', 0.005, 'MaxStep', 0.02, ...
                                            'Detect', {'fold'}, 'Events', 1, 'Beyond', 0));
   count = count + 1;

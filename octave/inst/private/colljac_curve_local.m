@@ -35,7 +35,10 @@ function L = colljac_curve_local (prob, y, kind)
     L.fm = colljac_field_at (prob.f, X, plist);
     L.Jm = pages (cjac (prob.f, prob.jac, X, plist, prob.free), n, n);
     L.Jpm = pages (cjacp (prob.f, prob.pjac, X, plist, prob.free), n, 2);
-    L.c = phase_weights (d, G);
+    ones_record = prob.record;
+    ones_record.ref_derivative = ones (G, 1);
+    weights = colljac_record (ones_record);
+    L.c = weights.phase_row(:);
   end
   L.hess = [];
   if (isfield (prob, 'hess'))
@@ -60,18 +63,6 @@ function E = interpolation (d)
     vals(:, i + 1) = d.basis_values(:);
   end
   E = sparse (row_at(:), cols(:), vals(:), d.N * m, d.P);
-end
-
-% The phase row's weight of every state unknown: interval i adds
-% h_i * phase_weights(q) to its local unknown q (as colljac_record's
-% phase row, with the reference derivative 1).
-function c = phase_weights (d, G)
-  mn = d.m * d.n;
-  c = zeros (G, 1);
-  for i = 0:d.N - 1
-    g = i * mn + (1:mn + d.n);
-    c(g) = c(g) + d.widths(i + 1) * d.phase_weights(1:mn + d.n);
-  end
 end
 
 % A batch of n-by-width results as a full n-by-width-by-M array (a sparse
