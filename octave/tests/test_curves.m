@@ -120,6 +120,18 @@ function test_curves ()
     end
   end
 
+  % A step that cannot be corrected (one Newton step allowed) is halved
+  % down to MinStep; the run ends there with the start point returned.
+  lastwarn ('');
+  stalled = colljac_continue (two, run.events(1), colljac_options ('Curve', 'fold', 'MaxIterations', 1, ...
+                                                                   'InitialStep', 0.01, 'MinStep', 1e-3));
+  [message, id] = lastwarn ();
+  count = count + 1;
+  if (~(strcmp (id, 'colljac:curve') && ~isempty (strfind (message, 'step fell below')) ...
+        && numel (stalled.T) == 1 && abs (stalled.p(1) + 0.01) < 1e-12))
+    failures{end + 1} = sprintf ('a stalled curve: %d points, %s: %s', numel (stalled.T), id, message);
+  end
+
   % Starts: a cycle with no multiplier -1 is no start of a flip curve.
   count = count + 1;
   try

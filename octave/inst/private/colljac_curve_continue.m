@@ -186,8 +186,13 @@ function result = colljac_curve_continue (prob, start, opts)
   end
   result.stable = result.unstable == 0;
   if (~isempty (why))
-    warning ('colljac:curve', 'colljac_continue: the %s curve ends after %d points: %s', ...
-             kind, size (result.points, 2), why);
+    count = size (result.points, 2);
+    points = 'points';
+    if (count == 1)
+      points = 'point';
+    end
+    warning ('colljac:curve', 'colljac_continue: the %s curve ends after %d %s: %s', ...
+             kind, count, points, why);
   end
 end
 
