@@ -12,13 +12,15 @@ function sys = colljac_test_block_system (which)
 % with coefficients that depend on the angle theta of x only, so that the
 % cycle has them as multipliers whatever its radius:
 %
-%   z' = J z / 2 + R(theta/2) diag(a, b) R(theta/2)' z, J = [0 -1; 1 0],
-%        a band twisted half a turn per period: z = R(t/2) w with
-%        w' = diag(a, b) w, so the monodromy is R(pi) e^(2 pi diag(a, b))
-%        and the multipliers -e^(2 pi a), -e^(2 pi b): -1 at a = 0.
-%        (R(theta/2) diag(a, b) R(theta/2)' = (a+b)/2 I + (a-b)/2 Q with
-%        Q = [cos theta, sin theta; sin theta, -cos theta], Q = [x1, x2;
-%        x2, -x1] / r: smooth off the origin.)
+%   z' = J z / 2 + R(theta/2) D R(theta/2)' z, J = [0 -1; 1 0],
+%        D = [a, beta; e, b], a band twisted half a turn per period:
+%        z = R(t/2) w with w' = D w, so the monodromy is R(pi) e^(2 pi D)
+%        and the multipliers -e^(2 pi lambda), lambda the eigenvalues
+%        (a+b)/2 +- sqrt (((a-b)/2)^2 + beta e) of D: -e^(2 pi a),
+%        -e^(2 pi b) where beta e = 0. (With c = cos theta = x1 / r,
+%        s = sin theta, R(theta/2) D R(theta/2)' = (a+b)/2 I + (a-b)/2 Q +
+%        (beta+e)/2 P - (beta-e)/2 J, Q = [c, s; s, -c], P = [-s, c; c, s]:
+%        smooth off the origin.)
 %   v' = e v, one real multiplier e^(2 pi e) each (fold system only).
 %   y' = [c, -w/2; 2 w, c] y for each pair: multipliers
 %        e^(2 pi (c +- i w)), on the unit circle at c = 0, where kappa =
@@ -53,6 +55,19 @@ function sys = colljac_test_block_system (which)
 %     flip_torus     at p2 = (sqrt (13/5) - 1) / 2 (a = 0),
 %     resonance_1_3  at p2 = 1/3 (kappa = -1/2).
 %
+% which = 'resonance': g = (1 - r^2) / 2 and the band alone, a = p2 - 1/2,
+%   b = 0, beta = 1, e = p1 - p2^2 (n = 4): lambda = a/2 +- sqrt (a^2/4 + e).
+%   Flip curve: det D = -e = 0, p1 = p2^2 (multipliers -1, -e^(2 pi a)),
+%   with a 1:2 resonance (D a Jordan block, a double -1) at
+%     resonance_1_2  (p1, p2) = (1/4, 1/2).
+%   Torus curve: a = 0, p2 = 1/2, p1 < 1/4: the pair -e^(+-2 pi i
+%   sqrt (1/4 - p1)), kappa = -cos (2 pi sqrt (1/4 - p1)); past p1 = 1/4
+%   the real pair -e^(+-2 pi sqrt (p1 - 1/4)) of product 1, kappa =
+%   -cosh (2 pi sqrt (p1 - 1/4)). On it
+%     resonance_1_4  p1 = 3/16  (kappa = 0),
+%     resonance_1_3  p1 = 2/9   (kappa = -1/2),
+%     resonance_1_2  p1 = 1/4   (kappa = -1, the end of the flip curve's).
+%
 % sys has the handles f, jac, pjac (vectorised: n-by-M states give n-by-M,
 % n-by-n-by-M, n-by-2-by-M), n, and multipliers (p), the n exact
 % multipliers (handle) of the cycle of period 2 pi and radius
@@ -64,7 +79,7 @@ function sys = colljac_test_block_system (which)
       model.g = @(rho, p) p(1) + p(2) * rho - rho .^ 2;
       model.g_rho = @(rho, p) p(2) - 2 * rho;
       model.g_p = @(rho, p) [ones(size (rho)); rho];
-      model.band = {@(p) p(1) + p(2) - 3 / 4, [1, 1], @(p) -1, [0, 0]};
+      model.band = {@(p) p(1) + p(2) - 3 / 4, [1, 1], @(p) -1, [0, 0], 0, @(p) 0, [0, 0]};
       model.pairs = {@(p) p(2) - 3 / 2, [0, 1], @(p) 3 / 10, [0, 0]};
       model.reals = {@(p) p(2) - 1 / 4, [0, 1]; @(p) -1, [0, 0]};
       sys.radius2 = @(p) (p(2) + sqrt (max (p(2) ^ 2 + 4 * p(1), 0))) / 2;
@@ -72,9 +87,18 @@ function sys = colljac_test_block_system (which)
       model.g = @(rho, p) (1 - rho) / 2;
       model.g_rho = @(rho, p) -0.5 * ones (size (rho));
       model.g_p = @(rho, p) zeros (2, numel (rho));
-      model.band = {@(p) p(1) + p(2) - 2 / 5, [1, 1], @(p) -1, [0, 0]};
+      model.band = {@(p) p(1) + p(2) - 2 / 5, [1, 1], @(p) -1, [0, 0], 0, @(p) 0, [0, 0]};
       model.pairs = {@(p) p(1) - p(2) ^ 2, @(p) [1, -2 * p(2)], @(p) p(2), [0, 1];
                      @(p) p(1) - 1 / 25, [1, 0], @(p) 37 / 100, [0, 0]};
+      model.reals = cell (0, 2);
+      sys.radius2 = @(p) 1;
+    case 'resonance'
+      model.g = @(rho, p) (1 - rho) / 2;
+      model.g_rho = @(rho, p) -0.5 * ones (size (rho));
+      model.g_p = @(rho, p) zeros (2, numel (rho));
+      model.band = {@(p) p(2) - 1 / 2, [0, 1], @(p) 0, [0, 0], 1, @(p) p(1) - p(2) ^ 2, ...
+                    @(p) [1, -2 * p(2)]};
+      model.pairs = cell (0, 4);
       model.reals = cell (0, 2);
       sys.radius2 = @(p) 1;
     otherwise
@@ -88,6 +112,13 @@ function sys = colljac_test_block_system (which)
   sys.multipliers = @(p) exact_multipliers (model, sys.radius2 (p), p);
 end
 
+% The band's P and J coefficients, (beta + e)/2 and (beta - e)/2.
+function [mu, nu] = coupling (model, p)
+  e = model.band{6} (p);
+  mu = (model.band{5} + e) / 2;
+  nu = (model.band{5} - e) / 2;
+end
+
 function v = gradient_of (entry, p)
   if (isa (entry, 'function_handle'))
     v = entry (p);
@@ -98,7 +129,9 @@ end
 
 function mu = exact_multipliers (model, rho, p)
   radial = exp (2 * pi * 2 * rho * model.g_rho (rho, p));
-  mu = [1; radial; -exp(2 * pi * model.band{1} (p)); -exp(2 * pi * model.band{3} (p))];
+  a = model.band{1} (p);  b = model.band{3} (p);
+  lambda = (a + b) / 2 + [1; -1] * sqrt (complex (((a - b) / 2) ^ 2 + model.band{5} * model.band{6} (p)));
+  mu = [1; radial; -exp(2 * pi * lambda)];
   for k = 1:size (model.pairs, 1)
     c = model.pairs{k, 1} (p);
     w = model.pairs{k, 3} (p);
@@ -116,12 +149,13 @@ function V = field (model, X, p)
   g = model.g (rho, p);
   a = model.band{1} (p);  b = model.band{3} (p);
   sigma = (a + b) / 2;  delta = (a - b) / 2;
+  [mu, nu] = coupling (model, p);
   c = x1 ./ r;  s = x2 ./ r;
   z1 = X(3, :);  z2 = X(4, :);
   V = [g .* x1 - x2;
        g .* x2 + x1;
-       -z2 / 2 + sigma * z1 + delta * (c .* z1 + s .* z2);
-       z1 / 2 + sigma * z2 + delta * (s .* z1 - c .* z2)];
+       -z2 / 2 + sigma * z1 + delta * (c .* z1 + s .* z2) + mu * (c .* z2 - s .* z1) + nu * z2;
+       z1 / 2 + sigma * z2 + delta * (s .* z1 - c .* z2) + mu * (c .* z1 + s .* z2) - nu * z1];
   for k = 1:size (model.pairs, 1)
     rate = model.pairs{k, 1} (p);
     w = model.pairs{k, 3} (p);
@@ -140,6 +174,7 @@ function J = jacobian (model, X, p)
   J = zeros (n, n, M);
   a = model.band{1} (p);  b = model.band{3} (p);
   sigma = (a + b) / 2;  delta = (a - b) / 2;
+  [mu, nu] = coupling (model, p);
   for j = 1:M
     x1 = X(1, j);  x2 = X(2, j);  z1 = X(3, j);  z2 = X(4, j);
     rho = x1 * x1 + x2 * x2;
@@ -151,8 +186,10 @@ function J = jacobian (model, X, p)
     c = x1 / r;  s = x2 / r;
     dc = [x2 * x2, -x1 * x2] / r ^ 3;
     ds = [-x1 * x2, x1 * x1] / r ^ 3;
-    A(3:4, 1:2) = delta * [z1 * dc + z2 * ds; z1 * ds - z2 * dc];
-    A(3:4, 3:4) = [sigma + delta * c, -0.5 + delta * s; 0.5 + delta * s, sigma - delta * c];
+    A(3:4, 1:2) = delta * [z1 * dc + z2 * ds; z1 * ds - z2 * dc] ...
+                  + mu * [z2 * dc - z1 * ds; z1 * dc + z2 * ds];
+    A(3:4, 3:4) = [sigma + delta * c - mu * s, -0.5 + delta * s + mu * c + nu;
+                   0.5 + delta * s + mu * c - nu, sigma - delta * c + mu * s];
     for k = 1:size (model.pairs, 1)
       rate = model.pairs{k, 1} (p);
       w = model.pairs{k, 3} (p);
@@ -173,6 +210,7 @@ function Jp = pjacobian (model, X, p)
   da = gradient_of (model.band{2}, p);
   db = gradient_of (model.band{4}, p);
   dsigma = (da + db) / 2;  ddelta = (da - db) / 2;
+  de = gradient_of (model.band{7}, p);
   for j = 1:M
     x = X(1:2, j);  z1 = X(3, j);  z2 = X(4, j);
     rho = x' * x;
@@ -180,7 +218,8 @@ function Jp = pjacobian (model, X, p)
     c = x(1) / r;  s = x(2) / r;
     B = zeros (n, 2);
     B(1:2, :) = x * model.g_p (rho, p)';
-    B(3:4, :) = [z1; z2] * dsigma + [c * z1 + s * z2; s * z1 - c * z2] * ddelta;
+    B(3:4, :) = [z1; z2] * dsigma + [c * z1 + s * z2; s * z1 - c * z2] * ddelta ...
+                + [c * z2 - s * z1; c * z1 + s * z2] * de / 2 + [-z2; z1] * de / 2;
     for k = 1:size (model.pairs, 1)
       dc = gradient_of (model.pairs{k, 2}, p);
       dw = gradient_of (model.pairs{k, 4}, p);

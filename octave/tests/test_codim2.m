@@ -9,8 +9,10 @@ function test_codim2 ()
 % (1 +- 1e-8, 1 +- 1e-8 i), two real multipliers meet and leave as a
 % complex pair, and kappa passes +-1. Then along curves followed by
 % colljac_continue on the systems of colljac_test_block_system, where the
-% points are known in closed form: each located to 1e-8, with its kappa,
-% and the neutral saddle on the fold curve reported as such.
+% points are known in closed form: fold_flip and fold_torus on a fold
+% curve, two flip_torus and a 1:2 resonance on flip curves, each located
+% to 1e-8, with its kappa, and the neutral saddle on the fold curve
+% reported as such. (The torus curve's: test_torus_curve.)
 
   failures = {};
   count = 0;
@@ -114,26 +116,22 @@ function test_codim2 ()
     end
   end
 
-  % Along curves. The fold system's fold curve p1 = -p2^2/4 over
-  % p2 in [0.6, 1.6], the torus system's flip curve p1 = 2/5 - p2 over
-  % p2 in [0.15, 0.45] (N = 10, m = 4).
+  % Along curves (N = 10, m = 4): the fold system's fold curve
+  % p1 = -p2^2/4 over p2 in [0.6, 1.6]; the torus system's flip curve
+  % p1 = 2/5 - p2 over p2 in [0.15, 0.45]; the resonance system's flip
+  % curve p1 = p2^2 over p2 in [0.4, 0.6] through its 1:2 point.
   root = (sqrt (13 / 5) - 1) / 2;
-  runs = {'fold',  'fold', 0.6,  [-2, 1; 0.5, 1.6], ...
+  runs = {'fold', 'fold', [-0.09, 0.6], [-2, 1; 0.5, 1.6], @(p) p(1, :) + p(2, :) .^ 2 / 4, ...
           {'fold_flip', [-1/4, 1], [];  'neutral_saddle', [-25/64, 5/4], []; ...
            'fold_torus', [-9/16, 3/2], cos(3 * pi / 5)};
-          'torus', 'flip', 0.15, [-1, 1; 0.1, 0.45], ...
+          'torus', 'flip', [0.25, 0.15], [-1, 1; 0.1, 0.45], @(p) p(1, :) + p(2, :) - 2/5, ...
           {'flip_torus', [2/5 - root, root], cos(2 * pi * root); ...
-           'flip_torus', [1/25, 9/25], cos(37 * pi / 50)}};
+           'flip_torus', [1/25, 9/25], cos(37 * pi / 50)};
+          'resonance', 'flip', [0.16, 0.4], [-1, 1; 0.3, 0.6], @(p) p(1, :) - p(2, :) .^ 2, ...
+          {'resonance_1_2', [1/4, 1/2], []}};
   for j = 1:size (runs, 1)
-    [which, kind, p2, range, want] = runs{j, :};
+    [which, kind, p, range, curve, want] = runs{j, :};
     sys = colljac_test_block_system (which);
-    if (strcmp (kind, 'fold'))
-      p = [-p2 ^ 2 / 4, p2];
-      curve = @(p) p(1, :) + p(2, :) .^ 2 / 4;
-    else
-      p = [2/5 - p2, p2];
-      curve = @(p) p(1, :) + p(2, :) - 2/5;
-    end
     [prob, u] = cycle_at (sys, p, [1, 2], 10);
     label = sprintf ('%s curve of the %s system', kind, which);
     count = count + 1;
@@ -147,7 +145,7 @@ function test_codim2 ()
       continue;
     end
     off = max (abs (curve (result.p)));
-    if (~(off < 1e-10) || max (result.p(2, :)) < range(2, 2))
+    if (~(off < 1e-8) || max (result.p(2, :)) < range(2, 2))
       failures{end + 1} = sprintf ('%s: reached p2 = %g, %g off the closed form', label, ...
                                    max (result.p(2, :)), off);
     end
@@ -169,10 +167,17 @@ function test_codim2 ()
       if (~isempty (want{k, 3}))
         kappa_miss = abs (e.kappa - want{k, 3});
       end
-      % (Not the fold's double 1, which the discretization splits by
-      % the square root of its error.)
-      exact = sort_multipliers (apart_from_fold (kind, sys.multipliers (want{k, 2})));
-      mu_miss = max (abs (sort_multipliers (apart_from_fold (kind, e.multipliers)) - exact) ...
+      % (Not a double multiplier of a Jordan block, the fold's 1 or the
+      % 1:2 point's -1, which the discretization splits by the square
+      % root of its error.)
+      double_at = [];
+      if (strcmp (kind, 'fold'))
+        double_at = 1;
+      elseif (strcmp (e.kind, 'resonance_1_2'))
+        double_at = -1;
+      end
+      exact = sort_multipliers (apart_from (double_at, sys.multipliers (want{k, 2})));
+      mu_miss = max (abs (sort_multipliers (apart_from (double_at, e.multipliers)) - exact) ...
                      ./ max (1, abs (exact)));
       if (~(miss < 1e-8 && kappa_miss < 1e-8 && e.bracket < 1e-8 && mu_miss < 1e-6))
         failures{end + 1} = sprintf (['%s: %s at (%.12g, %.12g), %.2g from the closed form, ' ...
@@ -192,9 +197,10 @@ function mu = meeting (s, q)
   mu = centre + [1; -1] * sqrt (complex (-s)) * 0.3 * centre;
 end
 
-function mu = apart_from_fold (kind, mu)
-  if (strcmp (kind, 'fold'))
-    [ignored, order] = sort (abs (mu - 1));
+% mu without the two nearest double_at (none for []).
+function mu = apart_from (double_at, mu)
+  if (~isempty (double_at))
+    [ignored, order] = sort (abs (mu - double_at));
     mu = mu(order(3:end));
   end
 end

@@ -6,13 +6,20 @@ function test_torus_curve ()
 % cycle is the unit circle of period 2 pi and its pair e^(2 pi (c +- i w))
 % with c = p1 - p2^2, w = p2 is on the unit circle along p1 = p2^2, where
 % kappa = cos (2 pi p2). Every point of the curve over p2 in [0.12, 0.36]
-% is checked to 1e-8 in p1, kappa and T, its pair on the unit circle to
-% 1e-8, and the codimension-two points on it are located to 1e-8 of
+% is checked to 1e-8 in p1, kappa and T, cyclemult's pair to 1e-6 of
+% e^(+-2 pi i p2), and the codimension-two points on it are located to
+% 1e-8 of
 %   torus_torus    p2 = 1/5   (the second pair's c2 = p1 - 1/25 = 0)
 %   resonance_1_4  p2 = 1/4   (kappa = 0)
 %   flip_torus     p2 = (sqrt (13/5) - 1) / 2   (p1 + p2 = 2/5: -1)
 %   resonance_1_3  p2 = 1/3   (kappa = -1/2),
-% in this order, from both ends of the range.
+% in this order, from both ends of the range. Then the torus curve p2 = 1/2
+% of the resonance system, kappa = -cos (2 pi sqrt (1/4 - p1)), followed
+% in p1 from 0.15 through its end at the flip curve (a 1:2 point, kappa =
+% -1) to where the pair is real, kappa = -cosh (2 pi sqrt (p1 - 1/4)),
+% with resonance_1_4 at p1 = 3/16, resonance_1_3 at 2/9 and
+% resonance_1_2 at 1/4 located to 1e-8 (N = 20: past kappa = -1 the real
+% pair's e^(2 pi sqrt (p1 - 1/4)) takes kappa 1e-8 off at N = 10).
 
   failures = {};
   count = 0;
@@ -82,6 +89,55 @@ function test_torus_curve ()
       miss = [abs(e.p(2) - exact), abs(e.p(1) - exact ^ 2), abs(e.kappa - cos (2 * pi * exact))];
       if (~(all (miss < 1e-8) && e.bracket < 1e-8))
         failures{end + 1} = sprintf ('%s: %s at p2 = %.12g, (p2, p1, kappa) %s off, bracket %.2g', ...
+                                     label, e.kind, e.p(2), num2str (miss, '%.2g '), e.bracket);
+      end
+    end
+  end
+
+  % The resonance system's torus curve: p2 is the first free parameter,
+  % since at fixed p2 = 1/2 every p1 is a torus point.
+  sys = colljac_test_block_system ('resonance');
+  p = [0.15, 0.5];
+  prob = colljac_problem (sys, p, [2, 1], sys.n, 20, 4);
+  t = 2 * pi * prob.mesh.t(:).';
+  X = [cos(t); sin(t); zeros(sys.n - 2, prob.P)];
+  y = [X(:); 2 * pi; p(2); p(1); -cos(2 * pi * sqrt (0.25 - p(1)))];
+  label = 'torus curve of the resonance system';
+  count = count + 1;
+  try
+    opts = colljac_options ('Curve', 'torus', 'Range', [-1, 1; 0.14, 0.27], 'MaxStep', 0.05);
+    warning ('off', 'colljac:curve');
+    result = colljac_continue (prob, y, opts);
+    warning ('on', 'colljac:curve');
+  catch err
+    failures{end + 1} = sprintf ('%s: %s', label, err.message);
+    colljac_test_report (failures, count);
+    return;
+  end
+  p1 = result.p(2, :);
+  exact_kappa = -cos (2 * pi * sqrt (complex (0.25 - p1)));
+  off = [max(abs (result.p(1, :) - 0.5)), max(abs (result.kappa - real (exact_kappa))), ...
+         max(abs (result.T - 2 * pi))];
+  if (~all (off < 1e-8) || max (p1) < 0.27)
+    failures{end + 1} = sprintf ('%s: to p1 = %g, p2 %.2g, kappa %.2g, T %.2g off the closed form', ...
+                                 label, max (p1), off);
+  end
+  want = {'resonance_1_4', 3/16, 0; 'resonance_1_3', 2/9, -1/2; 'resonance_1_2', 1/4, -1};
+  kinds = cell (1, numel (result.events));
+  for k = 1:numel (result.events)
+    kinds{k} = result.events(k).kind;
+  end
+  count = count + 1;
+  if (~isequal (kinds(:), want(:, 1)))
+    failures{end + 1} = sprintf ('%s: events %s, not %s', label, strjoin (kinds, ' '), ...
+                                 strjoin (want(:, 1).', ' '));
+  else
+    for k = 1:numel (kinds)
+      e = result.events(k);
+      count = count + 1;
+      miss = [abs(e.p(2) - want{k, 2}), abs(e.p(1) - 0.5), abs(e.kappa - want{k, 3})];
+      if (~(all (miss < 1e-8) && e.bracket < 1e-8))
+        failures{end + 1} = sprintf ('%s: %s at p1 = %.12g, (p1, p2, kappa) %s off, bracket %.2g', ...
                                      label, e.kind, e.p(2), num2str (miss, '%.2g '), e.bracket);
       end
     end
