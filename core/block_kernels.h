@@ -26,7 +26,7 @@ std::int64_t block_run(const double* __restrict S, const double* __restrict W, c
         const double value = S[r] - (W[r] * J[r]) * T;
         out[r] = value;
         if constexpr (Numbered) rows[r] = static_cast<Index>(row0 + r);
-        zeros += 1 - is_kept(value);
+        zeros = add_if_zero(zeros, value);
     }
     return zeros;
 }
@@ -41,7 +41,7 @@ std::int64_t block_run_zero(const double* __restrict W, const double* __restrict
         const double value = 0.0 - (W[r] * J[r]) * T;
         out[r] = value;
         if constexpr (Numbered) rows[r] = static_cast<Index>(row0 + r);
-        zeros += 1 - is_kept(value);
+        zeros = add_if_zero(zeros, value);
     }
     return zeros;
 }
@@ -81,7 +81,7 @@ inline std::int64_t kept_run(const double* __restrict values, std::int64_t count
         const double value = values[r];
         out[r] = value;
         rows[r] = static_cast<Index>(row0 + r);
-        zeros += 1 - is_kept(value);
+        zeros = add_if_zero(zeros, value);
     }
     return drop_zeros(out, rows, row0, count, zeros);
 }

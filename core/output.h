@@ -28,6 +28,11 @@ inline std::int64_t is_kept(double value) {
     std::memcpy(&bits, &value, sizeof bits);
     return (bits << 1) != 0;
 }
+// The same rule where a loop counts the values it drops and must
+// vectorise: `zeros`, plus one if `value` is ±0. An ordered compare (NaN
+// fails it, as it passes is_kept); in this form the count vectorises, the
+// bit test does not.
+inline std::int64_t add_if_zero(std::int64_t zeros, double value) { return value == 0.0 ? zeros + 1 : zeros; }
 
 // A rows × columns matrix's arrays: values and row indices with room for
 // the capacity, columns + 1 column starts, the first of them 0.

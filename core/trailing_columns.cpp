@@ -51,14 +51,14 @@ void TrailingColumns::gather(std::int64_t i, const IntervalPoints& points) {
 
 std::int64_t TrailingColumns::dropped_zeros() const {
     std::int64_t zeros = 0;
-    for (std::int64_t t = 0; t < period_values_.size(); ++t) zeros += 1 - is_kept(period_values_[t]);
-    for (std::int64_t t = 0; t < parameter_values_.size(); ++t) zeros += 1 - is_kept(parameter_values_[t]);
+    for (std::int64_t t = 0; t < period_values_.size(); ++t) zeros = add_if_zero(zeros, period_values_[t]);
+    for (std::int64_t t = 0; t < parameter_values_.size(); ++t) zeros = add_if_zero(zeros, parameter_values_[t]);
     const std::int64_t mn = mesh_.rows_per_interval();
     for (int f = 0; f < description_.fixed_count(); ++f) {
         const FixedColumn& fixed = description_.fixed(f);
         if (fixed.kind != FixedColumn::Kind::strided) continue;
         for (std::int64_t i = 0; i < mesh_.N; ++i)
-            for (std::int64_t r = 0; r < mn; ++r) zeros += 1 - is_kept(fixed.values[i * fixed.stride + r]);
+            for (std::int64_t r = 0; r < mn; ++r) zeros = add_if_zero(zeros, fixed.values[i * fixed.stride + r]);
     }
     return zeros;
 }
