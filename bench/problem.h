@@ -17,7 +17,7 @@ namespace colljac_bench {
 // The plug-ins of the table (tests/support/plugins.h).
 using colljac_tools::Kind;
 using colljac_tools::name;
-inline const std::vector<Kind>& kinds() { return colljac_tools::all_kinds(); }
+inline const std::vector<Kind>& kinds() { return colljac_tools::matrix_kinds(); }
 
 struct Size {
     int n = 0;  // state dimension

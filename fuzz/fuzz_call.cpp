@@ -295,9 +295,12 @@ FuzzCall make_fuzz_call(Kind kind, const std::uint8_t* data, std::size_t size) {
     }
 
     const int required = colljac_small::input_count(kind);
+    // No output, one, the most the row returns, or one more.
+    const int output_limit = colljac_small::plugin_row(kind).row->output_limit;
     switch (call_shape & 3) {
         case 1: f.nlhs = 0; break;
-        case 2: f.nlhs = 2; break;
+        case 2: f.nlhs = output_limit + 1; break;
+        case 3: f.nlhs = output_limit; break;
         default: f.nlhs = 1; break;
     }
     switch ((call_shape >> 2) % 8) {
@@ -351,7 +354,7 @@ public:
 
     std::vector<Culprit> run() {
         const int required = colljac_small::input_count(kind_);
-        if (nlhs_ > 1) add("nargout", "");
+        if (nlhs_ > colljac_small::plugin_row(kind_).row->output_limit) add("nargout", "");
         if (static_cast<int>(inputs_.size()) < required) add("nargin", "");
         record_ = input(colljac_small::record_position(kind_));
         if (record_ == nullptr) {
@@ -444,10 +447,6 @@ private:
             case field::border_stride.number: stride_ = c; break;
             default: break;
         }
-        // No mesh has zero points or zero unknowns: a zero here may be
-        // reported as a bad count as well as a mismatch of sizes.
-        if ((item.number == field::time_points.number || item.number == field::coord_count.number) && v == 0)
-            add("badCount", item.name);
     }
 
     void check(const Item& item, bool sizes_valid, const colljac_small::Dims& d) {
@@ -455,9 +454,11 @@ private:
         const mxArray* value = get(item);
         if (!present(item, value)) return;
         if (item.form == Form::any) return;
-        // basis_derivatives may also be real sparse (its rows are in order
-        // here: the mutations make them so); then only its shape is checked.
-        const bool sparse_basis = item.source == Source::field &&
+        // basis_derivatives may also be real sparse where the row takes it
+        // (its rows are in order here: the mutations make them so); then
+        // only its shape is checked.
+        const bool sparse_basis = colljac_small::plugin_row(kind_).row->sparse_basis_derivatives &&
+                                  item.source == Source::field &&
                                   item.number == field::basis_derivatives.number && mxIsDouble(value) &&
                                   mxIsSparse(value) && !mxIsComplex(value);
         if (!real_dense_double(value) && !sparse_basis) return add("wrongClass", item.name);

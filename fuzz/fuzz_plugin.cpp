@@ -8,7 +8,8 @@
 //     live arrays and blocks back where they were, the inputs unchanged;
 //   - a call whose inputs are valid, whose host functions all answered well
 //     and in which no allocation failed returns a canonical column-compressed
-//     matrix of the plug-in's shape;
+//     matrix of the plug-in's shape, or for the multipliers a complex n × 1
+//     column and, asked for, a real n × n monodromy matrix;
 //   - any other call raises a host error: "<plugin>:<reason>" for a reason
 //     its inputs give (the message naming the input or field), the host
 //     function's own error, "<plugin>:badResult" for a bad host result, or
@@ -403,7 +404,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (!culprits.empty()) finding("the call succeeded although its inputs are bad:%s", list(culprits).c_str());
             if (session.ended) finding("the call succeeded although a host function ended it (%s)", session.expected_id.c_str());
             if (allocation_failed) finding("the call succeeded although allocation %zu failed", f.fail_allocation);
-            if (f.nlhs >= 1) {
+            if (f.nlhs >= 1 && !colljac_small::returns_matrix(kind)) {
+                const auto n = static_cast<std::size_t>(colljac_fuzz::implied_dims(kind, inputs).n);
+                const mxArray* mu = result.outputs.empty() ? nullptr : result.outputs[0].get();
+                if (!mu || !mxIsDouble(mu) || !mxIsComplex(mu) || mxIsSparse(mu) || mxGetM(mu) != n ||
+                    mxGetN(mu) != 1)
+                    finding("output 1 is not a complex %zu x 1 column", n);
+                const mxArray* M = result.outputs.size() > 1 ? result.outputs[1].get() : nullptr;
+                if (f.nlhs >= 2 && (!M || !mxIsDouble(M) || mxIsComplex(M) || mxIsSparse(M) || mxGetM(M) != n ||
+                                    mxGetN(M) != n))
+                    finding("output 2 is not a real %zu x %zu matrix", n, n);
+                for (std::size_t k = static_cast<std::size_t>(f.nlhs); k < result.outputs.size(); ++k)
+                    if (result.outputs[k]) finding("output %zu is set", k);
+            } else if (f.nlhs >= 1) {
                 if (result.outputs.empty() || !result.outputs[0]) finding("the call succeeded without an output");
                 standin::Sparse matrix;
                 try {

@@ -6,7 +6,7 @@ shorter than an interval's rows, so that the intervals read farthest)."""
 import os
 import sys
 
-PLUGINS = ["cyclemat", "cyclemat_wide", "foldmat", "flipmat", "torusmat", "branchmat", "branchmat_full"]
+PLUGINS = ["cyclemat", "cyclemat_wide", "foldmat", "flipmat", "torusmat", "branchmat", "branchmat_full", "cyclemult"]
 
 
 def call(header=(0, 0, 0, 0, 0, 0, 0), mutations=(), host=(), values=b""):
@@ -25,6 +25,7 @@ SEEDS = {
     "default": call(),
     "largest": call(header=(1, 2, 2, 2, 2, 0, 0)),                  # n 3, N 4, m 4, a 3, K 4
     "no-intervals": call(header=(0, 3, 0, 0, 0, 0, 0)),             # N = 0
+    "most-outputs": call(header=(0, 0, 0, 0, 0, 3, 0)),             # as many outputs as the row returns
     "no-active-params": call(header=(0, 0, 0, 3, 0, 0, 0)),         # a = 0: the stored period
     "special-values": call(values=bytes(range(2, 22)) * 8),         # NaN, ±Inf, ±0, limits ...
     "host-error": call(host=(0, 0, 19)),                            # third host call raises

@@ -25,7 +25,9 @@ fuzz_jobs=${COLLJAC_FUZZ_JOBS:-$cores}
 read -r -a fuzz_args <<< "${COLLJAC_FUZZ_ARGS:-}"
 steps=" ${COLLJAC_HARDENING_STEPS:-asan fuzz} "
 read -r -a configure_args <<< "${COLLJAC_CONFIGURE_ARGS:-}"
-plugins=(cyclemat cyclemat_wide foldmat flipmat torusmat branchmat branchmat_full)
+# One fuzz target per row of the plug-in table, each fuzzed as long as the others.
+mapfile -t plugins < <(sed -n 's/^inline constexpr PluginRow \([a-z_]*\){$/\1/p' plugins/table.h)
+[ "${#plugins[@]}" -gt 0 ] || { echo "hardening: no plug-in rows in plugins/table.h" >&2; exit 1; }
 
 # ---- 1. what the builds need -------------------------------------------------
 # clang and its runtime libraries (libFuzzer, the sanitizers); valgrind for the

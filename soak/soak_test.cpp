@@ -1,6 +1,7 @@
 // Many consecutive calls of one plug-in file in one process, through the
-// stand-in host, on a small problem. Every call must return the same matrix
-// bit for bit, leave nothing for the host to reclaim and bring the host's
+// stand-in host, on a small problem. Every call must return the same outputs
+// (the matrix, or the multipliers and the monodromy matrix) bit for bit,
+// leave nothing for the host to reclaim and bring the host's
 // live arrays and blocks back to where they were; and the process's resident
 // memory, sampled after a warm-up, must not grow by more than a small bound.
 // A leak of a few bytes per call that no reclaiming sees (the C library's
@@ -46,12 +47,6 @@ long resident_kib() {
     return -1;
 }
 
-bool same_matrix(const standin::Sparse& a, const standin::Sparse& b) {
-    return a.rows == b.rows && a.columns == b.columns && a.capacity == b.capacity && a.p == b.p &&
-           a.i == b.i && a.x.size() == b.x.size() &&
-           (a.x.empty() || std::memcmp(a.x.data(), b.x.data(), a.x.size() * sizeof(double)) == 0);
-}
-
 std::string plugin_path(Kind kind) {
     return std::string(COLLJAC_SOAK_MEX_DIR) + "/" + colljac_small::name(kind) + ".mexa64";
 }
@@ -71,20 +66,34 @@ TEST_P(Soak, ManyCallsKeepMemoryFlat) {
     const std::vector<const mxArray*> inputs = call.inputs();
     const standin::Plugin plugin(path);
 
-    const std::size_t arrays_before = standin::live_arrays();
+    // Every output the row returns, kept (as copies) from the first call.
+    const int outputs = colljac_small::plugin_row(kind).row->output_limit;
+    std::vector<standin::ArrayPtr> first;
     const std::size_t blocks_before = standin::live_blocks();
-    standin::Sparse first;
     {
-        standin::CallResult result = plugin.call(inputs);
-        ASSERT_TRUE(result.ok) << result.error_id << ": " << result.error_message;
-        ASSERT_EQ(result.outputs.size(), 1u);
-        first = standin::read_sparse(result.outputs[0].get());
+        const std::size_t arrays = standin::live_arrays();
+        {
+            standin::CallResult result = plugin.call(inputs, outputs);
+            ASSERT_TRUE(result.ok) << result.error_id << ": " << result.error_message;
+            ASSERT_EQ(result.outputs.size(), static_cast<std::size_t>(outputs));
+            for (const auto& output : result.outputs) {
+                ASSERT_TRUE(output);
+                first.push_back(standin::copy(output.get()));
+            }
+        }
+        ASSERT_EQ(standin::live_arrays(), arrays + first.size());
     }
-    ASSERT_EQ(standin::check_canonical(first), "");
-    const auto shape = colljac_small::matrix_shape(kind, colljac_small::dims(sizes));
-    ASSERT_EQ(first.rows, static_cast<std::size_t>(shape.first));
-    ASSERT_EQ(first.columns, static_cast<std::size_t>(shape.second));
-    ASSERT_EQ(standin::live_arrays(), arrays_before);
+    if (colljac_small::returns_matrix(kind)) {
+        const standin::Sparse matrix = standin::read_sparse(first[0].get());
+        ASSERT_EQ(standin::check_canonical(matrix), "");
+        const auto shape = colljac_small::matrix_shape(kind, colljac_small::dims(sizes));
+        ASSERT_EQ(matrix.rows, static_cast<std::size_t>(shape.first));
+        ASSERT_EQ(matrix.columns, static_cast<std::size_t>(shape.second));
+    } else {
+        ASSERT_TRUE(mxIsComplex(first[0].get()));
+        ASSERT_EQ(mxGetM(first[0].get()), static_cast<std::size_t>(sizes.n));
+    }
+    const std::size_t arrays_before = standin::live_arrays();
     ASSERT_EQ(standin::live_blocks(), blocks_before);
 
     const Options& o = options();
@@ -92,15 +101,16 @@ TEST_P(Soak, ManyCallsKeepMemoryFlat) {
     long peak_kib = -1;
     for (long k = 1; k <= o.iterations; ++k) {
         {
-            standin::CallResult result = plugin.call(inputs);
+            standin::CallResult result = plugin.call(inputs, outputs);
             if (!result.ok || result.arrays_reclaimed != 0 || result.blocks_reclaimed != 0 ||
-                result.outputs.size() != 1 || !result.outputs[0]) {
+                result.outputs.size() != first.size()) {
                 FAIL() << "call " << k << ": ok=" << result.ok << " (" << result.error_id << ": "
                        << result.error_message << "), arrays reclaimed " << result.arrays_reclaimed
                        << ", blocks reclaimed " << result.blocks_reclaimed;
             }
-            if (!same_matrix(standin::read_sparse(result.outputs[0].get()), first))
-                FAIL() << "call " << k << " returned a matrix that differs from the first call's";
+            for (std::size_t j = 0; j < first.size(); ++j)
+                if (!result.outputs[j] || !standin::same_array(result.outputs[j].get(), first[j].get()))
+                    FAIL() << "call " << k << " returned an output " << j + 1 << " that differs from the first call's";
         }
         if (standin::live_arrays() != arrays_before || standin::live_blocks() != blocks_before)
             FAIL() << "after call " << k << ": " << standin::live_arrays() << " live arrays and "

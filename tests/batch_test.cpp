@@ -80,7 +80,7 @@ TEST(Batch, MatchesPerPointCallsBitForBit) {
         {3, 7, 3, 2, 2000},  // several intervals per batch, the last one short
         {4, 3, 1, 0, 0},
     };
-    for (Kind kind : all_kinds()) {
+    for (Kind kind : matrix_kinds()) {
         COLLJAC_REQUIRE_BUILT(kind);
         for (const Size& s : sizes) {
             if (kind == Kind::branchmat && s.a != 1) continue;
@@ -133,7 +133,7 @@ TEST(Batch, MatchesPerPointCallsBitForBit) {
 // that says batch = false, and with an input there that is no structure.
 TEST(Batch, OffUnlessAsked) {
     const Problem pr = make_problem({2, 3, 2, 1, 4}, 3);
-    for (Kind kind : all_kinds()) {
+    for (Kind kind : matrix_kinds()) {
         COLLJAC_REQUIRE_BUILT(kind);
         SCOPED_TRACE(name(kind));
         HostModel model(nonlinear_system());
@@ -174,7 +174,7 @@ TEST(Batch, BadOptionsAreRefusedByName) {
         {"batch_bytes as a pair", structure("batch_bytes", [] { return standin::column({8.0, 8.0}); }), "batch_bytes"},
     };
     const Problem pr = make_problem({2, 2, 2, 1, 4}, 5);
-    for (Kind kind : all_kinds()) {
+    for (Kind kind : matrix_kinds()) {
         COLLJAC_REQUIRE_BUILT(kind);
         for (const Case& c : cases) {
             SCOPED_TRACE(name(kind) + ": " + c.what);
@@ -193,7 +193,7 @@ TEST(Batch, BadOptionsAreRefusedByName) {
 // A batch result that is too short, or of the wrong class, is a bad result.
 TEST(Batch, ShortBatchResultsAreBadResults) {
     const Problem pr = make_problem({2, 3, 2, 1, 4}, 9);
-    for (Kind kind : all_kinds()) {
+    for (Kind kind : matrix_kinds()) {
         COLLJAC_REQUIRE_BUILT(kind);
         for (BadResult bad : {BadResult::short_result, BadResult::sparse_tall}) {
             SCOPED_TRACE(name(kind));
@@ -224,7 +224,7 @@ TEST(Batch, MisshapenBatchResultsAreBadResults) {
         {BadResult::one_column, "one column"},
     };
     const Problem pr = make_problem({2, 3, 2, 2, 4}, 13);
-    for (Kind kind : all_kinds()) {
+    for (Kind kind : matrix_kinds()) {
         COLLJAC_REQUIRE_BUILT(kind);
         HostModel model(nonlinear_system());
         HostFunctions functions(model);

@@ -63,7 +63,7 @@ TEST(CrossCheck, IntervalBlocksAreCyclematsInEveryPlugin) {
     ASSERT_TRUE(base.matrix);
     const std::int64_t R = pr.R();
     const std::size_t G = pr.G();
-    for (Kind kind : all_kinds()) {
+    for (Kind kind : matrix_kinds()) {
         if (kind == Kind::cyclemat) continue;
         COLLJAC_REQUIRE_BUILT(kind);
         SCOPED_TRACE(name(kind));

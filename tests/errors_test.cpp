@@ -1,7 +1,7 @@
 // Bad inputs: every one raises a host error "<plugin>:<reason>" whose
 // message names the culprit, leaves nothing behind, and does not disturb the
-// next call. One table of cases, applied to every plug-in that reads the
-// input concerned.
+// next call. One table of cases, applied to every plug-in (every row of the
+// plug-in table, the multipliers' too) that reads the input concerned.
 #include "support/host.h"
 #include "support/run.h"
 
@@ -102,7 +102,8 @@ std::vector<Case> cases() {
     add("one input too few", every, [](Kind k, Problem&, Overrides& o) { o.input_count = input_count(k) - 1; },
         "nargin", "");
     add("no inputs", every, [](Kind, Problem&, Overrides& o) { o.input_count = 0; }, "nargin", "");
-    add("two outputs", every, [](Kind, Problem&, Overrides& o) { o.outputs = 2; }, "nargout", "");
+    add("one output more than the row returns", every,
+        [](Kind k, Problem&, Overrides& o) { o.outputs = plugin_row(k).row->output_limit + 1; }, "nargout", "");
 
     // The record.
     add("record is a number", every, [](Kind, Problem&, Overrides& o) { o.record = scalar_maker(1.0); }, "notStruct",
@@ -230,6 +231,19 @@ std::vector<Case> cases() {
             o.fields[field::basis_values.number] = [v, m] { return standin::matrix(m, m + 1, v); };
         },
         "badShape", "basis_values");
+    std::vector<Kind> dense_basis;
+    for (Kind kind : every)
+        if (!plugin_row(kind).row->sparse_basis_derivatives) dense_basis.push_back(kind);
+    add("basis_derivatives sparse where only dense is taken", dense_basis,
+        [](Kind, Problem& p, Overrides& o) {
+            const std::size_t rows = p.m * p.n, columns = (p.m + 1) * p.n;
+            o.fields[field::basis_derivatives.number] = [rows, columns] {
+                std::vector<std::int64_t> starts(columns + 1, 1);
+                starts[0] = 0;
+                return standin::sparse_matrix(rows, columns, starts, {0}, {1.0});
+            };
+        },
+        "wrongClass", "basis_derivatives");
     add("basis_derivatives transposed", every,
         [](Kind, Problem& p, Overrides& o) {
             const std::vector<double> v = p.basis_derivatives;
@@ -324,7 +338,7 @@ TEST_P(BadInput, RaisesItsReasonAndLeavesNothingBehind) {
         EXPECT_TRUE(clean(outcome));
     }
     // The next call is right.
-    EXPECT_TRUE(runs_like_reference(base_problem(), a.kind, host));
+    EXPECT_TRUE(runs_right(base_problem(), a.kind, host));
 }
 
 std::string case_name(const ::testing::TestParamInfo<Applied>& info) {
@@ -335,6 +349,46 @@ std::string case_name(const ::testing::TestParamInfo<Applied>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, BadInput, ::testing::ValuesIn(applied_cases()), case_name);
+
+// Every record field the row does not read unset and every input it does
+// not read a character array: the call is as right as with all of them, so
+// the plug-in table lists everything a plug-in reads.
+class UnreadInputs : public ::testing::TestWithParam<Kind> {};
+
+TEST_P(UnreadInputs, MayBeAnything) {
+    const Kind kind = GetParam();
+    COLLJAC_REQUIRE_BUILT(kind);
+    for (const int a : {1, 2}) {
+        SCOPED_TRACE("a = " + std::to_string(a));
+        const Problem p = make_problem({2, 3, 2, a, 3}, 7);
+        Overrides o;
+        for (int number = 0; number < field::record_field_count; ++number) {
+            bool read = false;
+            for (const colljac_tools::Item& item : plugin_row(kind).items)
+                read = read || (item.source == colljac_tools::Source::field && item.number == number &&
+                                colljac_tools::read_for(item, p.a()));
+            if (!read) o.fields[number] = Maker();
+        }
+        for (int position = 0; position < input_count(kind); ++position) {
+            bool read = position == record_position(kind);
+            for (const colljac_tools::Item& item : plugin_row(kind).items)
+                read = read || (item.source == colljac_tools::Source::input && item.number == position &&
+                                colljac_tools::read_for(item, p.a()));
+            if (!read) o.inputs[position] = [] { return standin::char_array("unread"); };
+        }
+        HostModel host(nonlinear_system());
+        HostFunctions functions(host);
+        const Outcome outcome = run(kind, Call(p, kind, o));
+        ASSERT_TRUE(outcome.ok) << outcome.error_id << ": " << outcome.error_message;
+        EXPECT_TRUE(clean(outcome));
+        if (returns_matrix(kind)) {
+            EXPECT_TRUE(matches(outcome, reference(p, kind, host)));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllPlugins, UnreadInputs, ::testing::ValuesIn(all_kinds()),
+                         [](const auto& info) { return name(info.param); });
 
 // A host function that fails, at each of the calls of a small problem in
 // turn: its own error reaches the caller unchanged, the plug-in frees nothing
@@ -363,7 +417,7 @@ TEST_P(HostFailure, AtEveryCallPassesTheHostsErrorThrough) {
             EXPECT_EQ(outcome.arrays_after, outcome.arrays_before);
             EXPECT_EQ(outcome.blocks_after, outcome.blocks_before);
         }
-        EXPECT_TRUE(runs_like_reference(p, kind, host));
+        EXPECT_TRUE(runs_right(p, kind, host));
     }
 }
 
@@ -405,7 +459,7 @@ TEST_P(OutOfMemory, AtEveryAllocationLeavesNothingBehind) {
             EXPECT_EQ(outcome.arrays_after, outcome.arrays_before);
             EXPECT_EQ(outcome.blocks_after, outcome.blocks_before);
         }
-        EXPECT_TRUE(runs_like_reference(p, kind, host));
+        EXPECT_TRUE(runs_right(p, kind, host));
     }
 }
 

@@ -10,20 +10,16 @@
 namespace colljac_test {
 namespace {
 
-TEST(Plugins, AllSevenAreBuilt) {
+TEST(Plugins, EveryRowIsBuilt) {
     for (Kind kind : all_kinds()) EXPECT_TRUE(built(kind)) << name(kind) << " missing at " << plugin_path(kind);
 }
 
-// The table and the build agree: every plug-in built is a row of the table
-// or one of those with another output, never both.
-TEST(Plugins, EveryBuiltPluginIsARowOrHasAnotherOutput) {
-    const std::vector<std::string> others = other_output_names();
+// The table and the build agree: every plug-in built is a row of the table.
+TEST(Plugins, EveryBuiltPluginIsARow) {
     for (const std::string& built_name : built_names()) {
-        const bool other = std::find(others.begin(), others.end(), built_name) != others.end();
         bool row = false;
         for (Kind kind : all_kinds()) row = row || name(kind) == built_name;
-        EXPECT_NE(row, other) << built_name << (row ? " is a row and has another output"
-                                                    : " is no row of the plug-in table");
+        EXPECT_TRUE(row) << built_name << " is no row of the plug-in table";
     }
 }
 

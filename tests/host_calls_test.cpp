@@ -86,7 +86,7 @@ TEST_P(HostCalls, OrderCountAndArgumentsAreExact) {
 
 std::vector<CallCase> call_cases() {
     std::vector<CallCase> cases;
-    for (Kind kind : all_kinds())
+    for (Kind kind : matrix_kinds())
         for (Shape shape : {Shape{2, 3, 2, 1, 4}, Shape{3, 2, 3, 2, 0}, Shape{1, 1, 2, 0, 1}}) {
             if (kind == Kind::branchmat) shape.a = 1;
             cases.push_back({kind, shape});

@@ -138,7 +138,7 @@ TEST_P(HostErrorOrder, OwnErrorAtEveryCallFreesEverythingFirst) {
 std::vector<OrderCase> order_cases() {
     std::vector<OrderCase> cases;
     for (standin::ErrorOrder order : {standin::ErrorOrder::matlab, standin::ErrorOrder::octave})
-        for (Kind kind : all_kinds()) cases.push_back({kind, order});
+        for (Kind kind : matrix_kinds()) cases.push_back({kind, order});
     return cases;
 }
 
@@ -161,7 +161,6 @@ struct NestedTarget {
 std::vector<NestedTarget> nested_targets() {
     std::vector<NestedTarget> targets;
     for (Kind kind : all_kinds()) targets.push_back({name(kind), kind});
-    targets.push_back({"cyclemult", Kind::flipmat});
     return targets;
 }
 
@@ -231,8 +230,9 @@ TEST(NestedSameFile, HostErrorAfterANestedCallFreesNothingTwice) {
             ASSERT_TRUE(std::ifstream(path).good()) << "no " << path;
             const standin::Plugin file(path);
             for (NestedForm form : {NestedForm::per_point, NestedForm::sparse_basis, NestedForm::batched}) {
-                // cyclemult refuses a sparse basis before any host call.
-                if (target.name == "cyclemult" && form == NestedForm::sparse_basis) continue;
+                // A row that refuses a sparse basis does so before any host call.
+                if (form == NestedForm::sparse_basis && !plugin_row(target.inputs_of).row->sparse_basis_derivatives)
+                    continue;
                 const Call call(p, target.inputs_of, nested_overrides(p, target.inputs_of, form));
                 HostModel host(nonlinear_system());
                 HostFunctions functions(host);

@@ -26,7 +26,7 @@ Problem no_intervals_wide_basis() {
 
 TEST(Scratch, WithoutIntervalsNothingIsSizedByThePoints) {
     const Problem pr = no_intervals_wide_basis();
-    for (Kind kind : all_kinds()) {
+    for (Kind kind : matrix_kinds()) {
         ASSERT_TRUE(built(kind)) << name(kind);
         if (kind == Kind::branchmat_full) continue;  // exactly one branch parameter; a is not read
         SCOPED_TRACE(name(kind));

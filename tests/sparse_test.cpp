@@ -290,7 +290,7 @@ void expect_forms_agree(const Problem& pr, Kind kind) {
 
 TEST(Sparse, SameMatrixAsDenseInputs) {
     const Size sizes[] = {{1, 2, 2, 1}, {3, 3, 2, 1}, {4, 2, 3, 2}, {6, 3, 2, 1}, {2, 0, 2, 1}};
-    for (Kind kind : all_kinds()) {
+    for (Kind kind : matrix_kinds()) {
         COLLJAC_REQUIRE_BUILT(kind);
         for (const Size& s : sizes) {
             for (Pattern pattern : {Pattern::collocation, Pattern::scrambled}) {
@@ -322,7 +322,7 @@ TEST(Sparse, NonFiniteFactorsExpandTheBlocks) {
         {"NaN basis value", [](Problem& pr) { pr.basis_values[2] = nan_value; }},
         {"infinite basis value", [](Problem& pr) { pr.basis_values[1] = -inf; }},
     };
-    for (Kind kind : all_kinds()) {
+    for (Kind kind : matrix_kinds()) {
         COLLJAC_REQUIRE_BUILT(kind);
         for (const Case& c : cases) {
             SCOPED_TRACE(name(kind) + ": " + c.what);
@@ -335,7 +335,7 @@ TEST(Sparse, NonFiniteFactorsExpandTheBlocks) {
 
 TEST(Sparse, WrongSparseResultsAreBadResults) {
     const Problem pr = make_problem({3, 2, 2, 1, 4}, 4);
-    for (Kind kind : all_kinds()) {
+    for (Kind kind : matrix_kinds()) {
         COLLJAC_REQUIRE_BUILT(kind);
         for (Results results :
              {Results::wrong_size, Results::complex, Results::sparse_feval, Results::past_capacity,
@@ -394,7 +394,7 @@ TEST(Sparse, SparseDerivativesAreChecked) {
          },
          "wrongClass"},
     };
-    for (Kind kind : all_kinds()) {
+    for (Kind kind : matrix_kinds()) {
         COLLJAC_REQUIRE_BUILT(kind);
         for (const Case& c : cases) {
             SCOPED_TRACE(name(kind) + ": " + c.what);

@@ -16,7 +16,7 @@
 namespace colljac_test {
 namespace {
 
-const std::vector<Kind>& variants = all_kinds();
+const std::vector<Kind>& variants = matrix_kinds();
 
 // The active-parameter counts a plug-in is called with.
 std::vector<int> active_counts(Kind kind) {
@@ -267,7 +267,7 @@ TEST(Variants, CycleColumnsAgreeWithFiniteDifferences) {
 // with widths that force the whole D / h back in (0, NaN) and out again,
 // signed zeros and an extra non-zero in D, and equal widths in a row.
 TEST(Variants, LargeStatesMatchReferenceBitForBit) {
-    for (Kind kind : all_kinds()) {
+    for (Kind kind : matrix_kinds()) {
         COLLJAC_REQUIRE_BUILT(kind);
         for (const auto& [n, m] : {std::pair{4, 1}, {4, 3}, {6, 3}, {110, 3}}) {
             SCOPED_TRACE(name(kind) + " n=" + std::to_string(n) + " m=" + std::to_string(m));

@@ -8,126 +8,40 @@ namespace field = colljac::field;
 
 namespace {
 
-using Shape = std::pair<std::int64_t, std::int64_t>;
+namespace table = colljac::table;
 
 // The fuzz targets address an item by its place in this list (the corpus
-// depends on it): new items go at the end of their plug-in's list.
-std::vector<Item> items_of(Kind kind) {
-    const bool torus = kind == Kind::torusmat;
-    const bool field_calls = kind == Kind::cyclemat || kind == Kind::cyclemat_wide ||
-                             kind == Kind::foldmat || kind == Kind::branchmat_full;
-    const bool parameter_jacobian =
-        kind == Kind::cyclemat || kind == Kind::cyclemat_wide || kind == Kind::branchmat_full;
-    // cyclemat and branchmat take the period from period_value only for a = 1.
-    const bool period_by_count = kind == Kind::cyclemat || kind == Kind::branchmat;
-
+// depends on it): the row's inputs, the mesh fields, the row's own fields.
+// New reads go at the end of their row's lists.
+std::vector<Item> items_of(const table::PluginRow& row) {
     std::vector<Item> t;
-    auto input = [&](int position, const char* name, Form form, Length length = Length::none,
-                     When when = When::always) {
-        t.push_back({Source::input, position, name, form, length, when});
+    for (const table::InputRead& read : row.inputs)
+        t.push_back({Source::input, read.position, read.name, read.form, read.length, read.when});
+    auto add_field = [&](const table::FieldRead& read) {
+        t.push_back({Source::field, read.field.number, read.field.name, read.form, read.length, read.when,
+                     read.minimum, read.reason, read.single});
     };
-    auto read = [&](colljac::RecordField f, Form form, Length length = Length::none,
-                    When when = When::always) {
-        t.push_back({Source::field, f.number, f.name, form, length, when});
-    };
-    auto count = [&](colljac::RecordField f, std::int64_t minimum) {
-        Item item{Source::field, f.number, f.name, Form::count};
-        item.minimum = minimum;
-        t.push_back(item);
-    };
-    auto parameters = [&](colljac::RecordField f, const char* reason, bool single) {
-        Item item{Source::field, f.number, f.name, Form::parameters, Length::any};
-        item.reason = reason;
-        item.single = single;
-        t.push_back(item);
-    };
-
-    input(0, "system_ref", Form::any);
-    input(1, "state_values", Form::doubles, Length::G);
-    if (field_calls) input(2, "param_values", Form::doubles, Length::any);
-    input(3, "period_value", Form::doubles, Length::one,
-          period_by_count ? When::single_active : When::always);
-    if (torus) input(4, "torus_coefficient", Form::doubles, Length::one);
-    input(torus ? 8 : 7, "param_list", Form::any);
-    input(torus ? 9 : 8, "jacobian_ref", Form::any);
-    if (parameter_jacobian) input(10, "param_jacobian_ref", Form::any);
-
-    count(field::dim, 1);
-    parameters(field::active_params, "badActiveParams", false);
-    count(field::mesh_intervals, 0);
-    count(field::colloc_points, 1);
-    count(field::time_points, 0);
-    count(field::coord_count, 0);
-    read(field::interval_widths, Form::doubles, Length::N);
-    read(field::basis_values, Form::matrix, Length::basis_values);
-    read(field::basis_derivatives, Form::matrix, Length::basis_derivatives);
-    if (parameter_jacobian) read(field::ref_derivative, Form::doubles, Length::G);
-    if (period_by_count) read(field::stored_period, Form::doubles, Length::one, When::other_active);
-    if (kind != Kind::torusmat && kind != Kind::branchmat) read(field::phase_weights, Form::doubles, Length::phase);
-    if (kind == Kind::flipmat || kind == Kind::branchmat) count(field::border_stride, 0);
-
-    switch (kind) {
-        case Kind::cyclemat:
-        case Kind::cyclemat_wide:
-            break;
-        case Kind::foldmat:
-            read(field::fold_border_row, Form::doubles, Length::G1);
-            read(field::fold_border_column, Form::doubles, Length::G1);
-            break;
-        case Kind::flipmat:
-            read(field::flip_border_column, Form::strided);
-            read(field::flip_border_ref, Form::doubles, Length::G);
-            break;
-        case Kind::torusmat:
-            read(field::torus_border_column, Form::doubles, Length::GR);
-            read(field::torus_border_column2, Form::doubles, Length::GR);
-            read(field::torus_border_row, Form::doubles, Length::GR);
-            read(field::torus_border_row2, Form::doubles, Length::GR);
-            break;
-        case Kind::branchmat:
-            read(field::branch_border_column, Form::strided);
-            read(field::branch_border_row, Form::doubles, Length::G);
-            break;
-        case Kind::branchmat_full:
-            read(field::branch_border_column, Form::doubles, Length::G1);
-            read(field::branch_border_row, Form::doubles, Length::G2);
-            read(field::branch_border_row2, Form::doubles, Length::G2);
-            parameters(field::branch_params, "branchParams", true);
-            break;
-    }
+    for (const table::FieldRead& read : table::mesh_fields) add_field(read);
+    for (const table::FieldRead& read : row.fields) add_field(read);
     return t;
 }
 
-// cyclemat: the period and one parameter column for a = 1, else a parameter columns.
-Shape cyclemat_shape(const Dims& d) { return {d.G + 1, d.a == 1 ? d.G + 2 : d.G + d.a}; }
-Shape cyclemat_wide_shape(const Dims& d) { return {d.G + 1, d.G + 1 + d.a}; }
-Shape foldmat_shape(const Dims& d) { return {d.G + 2, d.G + 2}; }
-Shape bordered_once_shape(const Dims& d) { return {d.G + 1, d.G + 1}; }
-Shape torusmat_shape(const Dims& d) { return {d.G + d.R + 2, d.G + d.R + 2}; }
-Shape branchmat_full_shape(const Dims& d) { return {d.G + 3, d.G + 3}; }
-
 std::vector<Plugin> build_rows() {
-    auto row = [](Kind kind, const char* name, int inputs, std::vector<const char*> functions,
-                  Shape (*shape)(const Dims&)) {
-        return Plugin{kind, name, inputs, kind == Kind::torusmat ? 7 : 6, items_of(kind), std::move(functions), shape};
-    };
-    return {
-        row(Kind::cyclemat, "cyclemat", 11, {"feval", "cjac", "cjacp"}, cyclemat_shape),
-        row(Kind::cyclemat_wide, "cyclemat_wide", 11, {"feval", "cjac", "cjacp"}, cyclemat_wide_shape),
-        row(Kind::foldmat, "foldmat", 9, {"feval", "cjac"}, foldmat_shape),
-        row(Kind::flipmat, "flipmat", 9, {"cjac"}, bordered_once_shape),
-        row(Kind::torusmat, "torusmat", 10, {"cjac"}, torusmat_shape),
-        row(Kind::branchmat, "branchmat", 9, {"cjac"}, bordered_once_shape),
-        row(Kind::branchmat_full, "branchmat_full", 11, {"feval", "cjac", "cjacbr"}, branchmat_full_shape),
-    };
+    std::vector<Plugin> built;
+    for (const table::PluginRow* row : table::all_rows) {
+        const auto kind = static_cast<Kind>(built.size());
+        built.push_back({kind, row, row->name, row->required_inputs, row->record_position, items_of(*row),
+                         std::vector<const char*>(row->host_functions.begin(), row->host_functions.end())});
+    }
+    return built;
 }
 
 const std::vector<Plugin>& rows() {
     static const std::vector<Plugin> all = [] {
         std::vector<Plugin> built = build_rows();
-        for (std::size_t k = 0; k < built.size(); ++k)
-            if (static_cast<std::size_t>(built[k].kind) != k)
-                throw std::logic_error("plug-in table out of the order of Kind");
+        if (built.size() != static_cast<std::size_t>(Kind::cyclemult) + 1 ||
+            std::string(built.back().name) != "cyclemult")
+            throw std::logic_error("plug-in table out of the order of Kind");
         return built;
     }();
     return all;
@@ -142,6 +56,25 @@ const std::vector<Kind>& all_kinds() {
         return kinds;
     }();
     return all;
+}
+
+const std::vector<Kind>& matrix_kinds() {
+    static const std::vector<Kind> matrices = [] {
+        std::vector<Kind> kinds;
+        for (const Plugin& p : rows())
+            if (returns_matrix(p.kind)) kinds.push_back(p.kind);
+        return kinds;
+    }();
+    return matrices;
+}
+
+std::pair<std::int64_t, std::int64_t> matrix_shape(Kind kind, const Dims& d) {
+    const table::Shape& s = plugin_row(kind).row->shape;
+    if (!returns_matrix(kind)) throw std::invalid_argument(name(kind) + " returns no sparse matrix");
+    const std::int64_t unknowns = s.mesh_twice ? d.G + d.R : d.G;
+    std::int64_t active = 0;
+    if (s.active_columns) active = s.cycle_rule && d.a == 1 ? 2 : d.a;
+    return {unknowns + s.extra_rows, unknowns + s.extra_columns + active};
 }
 
 const Plugin& plugin_row(Kind kind) { return rows().at(static_cast<std::size_t>(kind)); }

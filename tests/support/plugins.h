@@ -1,18 +1,18 @@
-// The plug-ins the test tools know, one row each: the name, the inputs it
-// reads by position and the record fields by number (each with its form and
-// length, and the active-parameter counts for which it is read), the input
-// count, the host functions it calls and the shape of its matrix. The tests,
-// the soak test, the fuzz targets and the benchmarks all take their
-// knowledge of a plug-in from here; the dense reference (tests/reference/)
-// keeps its own assembly of each matrix. Nothing here depends on the host.
+// The plug-ins as the test tools see them, one row each, drawn from the
+// plug-in table (plugins/table.h): the name, the inputs it reads by position
+// and the record fields by number (each with its form and length, and the
+// active-parameter counts for which it is read), the input count, the host
+// functions it calls and its outputs. The tests, the soak test, the fuzz
+// targets and the benchmarks all take their knowledge of a plug-in from
+// here; the dense reference (tests/reference/) keeps its own assembly of
+// each matrix. Nothing here depends on the host.
 //
-// Every row returns the sparse matrix as its one output. A plug-in with
-// another output (the Floquet multipliers) is not a row: its tests build its
-// calls from the row of the plug-in whose inputs it reads, and the build
-// lists it in COLLJAC_OTHER_OUTPUT so that the per-plug-in tools leave it out.
+// Every row but cyclemult returns the sparse matrix as its one output;
+// cyclemult returns the Floquet multipliers (and the monodromy matrix).
 #pragma once
 
 #include "core/record_fields.h"
+#include "plugins/table.h"
 
 #include <cstdint>
 #include <ostream>
@@ -22,10 +22,13 @@
 
 namespace colljac_tools {
 
-enum class Kind { cyclemat, cyclemat_wide, foldmat, flipmat, torusmat, branchmat, branchmat_full };
+// In the order of the plug-in table's rows.
+enum class Kind { cyclemat, cyclemat_wide, foldmat, flipmat, torusmat, branchmat, branchmat_full, cyclemult };
 
 // Every row, in the order above.
 const std::vector<Kind>& all_kinds();
+// The rows whose one output is the sparse matrix (all but cyclemult).
+const std::vector<Kind>& matrix_kinds();
 std::string name(Kind kind);
 inline void PrintTo(Kind kind, std::ostream* out) { *out << name(kind); }
 // The row called `name`; throws std::invalid_argument for any other name.
@@ -49,21 +52,10 @@ Dims dims_of(std::int64_t n, std::int64_t N, std::int64_t m, std::int64_t a, std
 
 enum class Source { input, field };
 
-enum class Form {
-    any,         // any host value: only its presence matters
-    count,       // first value truncated toward zero, at least `minimum`, within 32 bits
-    doubles,     // real dense doubles, at least `length` values
-    matrix,      // real dense doubles, exactly rows x columns
-    strided,     // real dense doubles, as far as the stride reaches: N·border_stride + n
-                 // values, or (N − 1)·border_stride + m·n if that is more
-    parameters,  // real dense doubles, every entry within 32 bits after truncation
-};
-
-// How long a `doubles` item must be, or the shape of a `matrix` item.
-enum class Length { none, one, any, N, G, G1, G2, GR, phase, basis_values, basis_derivatives };
-
-// When the item is read: always, or only for a = 1 / a ≠ 1.
-enum class When { always, single_active, other_active };
+// The forms, lengths and times of reading of the plug-in table.
+using colljac::table::Form;
+using colljac::table::Length;
+using colljac::table::When;
 
 struct Item {
     Source source;
@@ -84,22 +76,23 @@ std::pair<std::int64_t, std::int64_t> extent(Length length, const Dims& d);
 
 struct Plugin {
     Kind kind;
+    const colljac::table::PluginRow* row;  // its row of the plug-in table
     const char* name;
     int input_count;       // inputs required (nargin below this is an error)
     int record_position;   // the ProblemRecord input
     std::vector<Item> items;  // everything read, inputs first, in a fixed order
     std::vector<const char*> host_functions;  // the named host functions it calls
-    std::pair<std::int64_t, std::int64_t> (*shape)(const Dims& d);  // rows and columns of the matrix
 };
 
 const Plugin& plugin_row(Kind kind);
 
 inline int input_count(Kind kind) { return plugin_row(kind).input_count; }
 inline int record_position(Kind kind) { return plugin_row(kind).record_position; }
+inline int options_position(Kind kind) { return plugin_row(kind).row->options_position; }
 inline const std::vector<Item>& items(Kind kind) { return plugin_row(kind).items; }
-inline std::pair<std::int64_t, std::int64_t> matrix_shape(Kind kind, const Dims& d) {
-    return plugin_row(kind).shape(d);
-}
+inline bool returns_matrix(Kind kind) { return plugin_row(kind).row->output == colljac::table::Output::sparse_matrix; }
+// Rows and columns of the sparse matrix of a row that returns one.
+std::pair<std::int64_t, std::int64_t> matrix_shape(Kind kind, const Dims& d);
 
 // Position of the input called `input_name`, or -1 if the plug-in does not read it.
 int input_position(Kind kind, const std::string& input_name);

@@ -14,6 +14,9 @@ namespace colljac_test {
 
 // The plug-in table (plugins.h) under the tests' names.
 using colljac_tools::all_kinds;
+using colljac_tools::matrix_kinds;
+using colljac_tools::returns_matrix;
+using colljac_tools::options_position;
 using colljac_tools::calls;
 using colljac_tools::input_count;
 using colljac_tools::input_position;

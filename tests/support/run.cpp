@@ -29,7 +29,6 @@ std::vector<std::string> split(const std::string& list) {
 }  // namespace
 
 std::vector<std::string> built_names() { return split(COLLJAC_PLUGIN_NAMES); }
-std::vector<std::string> other_output_names() { return split(COLLJAC_OTHER_OUTPUT_NAMES); }
 
 bool built(Kind kind) {
     const std::vector<std::string> names = built_names();
@@ -152,6 +151,31 @@ std::uint64_t bits(double v) {
         if (after[k] && !standin::same_array(before[k].get(), after[k]))
             return ::testing::AssertionFailure() << "the call changed input " << k;
     return clean(o);
+}
+
+::testing::AssertionResult runs_right(const Problem& problem, Kind kind, HostModel& host) {
+    if (returns_matrix(kind)) return runs_like_reference(problem, kind, host);
+    HostFunctions functions(host);
+    const Call call(problem, kind);
+    const Outcome o = run(kind, call);
+    if (!o.ok) return ::testing::AssertionFailure() << "call failed: " << o.error_id << ": " << o.error_message;
+    ::testing::AssertionResult tidy = clean(o);
+    if (!tidy) return tidy;
+    const int outputs = plugin_row(kind).row->output_limit;
+    const standin::CallResult first = plugin(kind).call(call.inputs(), outputs);
+    const standin::CallResult second = plugin(kind).call(call.inputs(), outputs);
+    if (!first.ok || !second.ok || first.outputs.size() != static_cast<std::size_t>(outputs) ||
+        second.outputs.size() != first.outputs.size())
+        return ::testing::AssertionFailure() << "a call with " << outputs << " outputs failed";
+    const mxArray* values = first.outputs[0].get();
+    if (!values || !mxIsDouble(values) || !mxIsComplex(values) || mxIsSparse(values) ||
+        mxGetN(values) != 1 || mxGetM(values) != static_cast<std::size_t>(problem.n))
+        return ::testing::AssertionFailure() << "output 1 is not a complex " << problem.n << " x 1 column";
+    for (std::size_t k = 0; k < first.outputs.size(); ++k)
+        if (!first.outputs[k] || !second.outputs[k] ||
+            !standin::same_array(first.outputs[k].get(), second.outputs[k].get()))
+            return ::testing::AssertionFailure() << "output " << k + 1 << " differs between two calls";
+    return ::testing::AssertionSuccess();
 }
 
 }  // namespace colljac_test

@@ -21,10 +21,8 @@ bool built(Kind kind);
 const standin::Plugin& plugin(Kind kind);
 std::string plugin_path(Kind kind);
 
-// The build's plug-ins (COLLJAC_PLUGIN_NAMES), and those of them whose output
-// is not the matrix and so are no row of the table (COLLJAC_OTHER_OUTPUT).
+// The build's plug-ins (COLLJAC_PLUGIN_NAMES).
 std::vector<std::string> built_names();
-std::vector<std::string> other_output_names();
 
 // Every row of the table is a plug-in of the build: one that is missing
 // fails the test that needs it, it is never skipped.
@@ -58,5 +56,10 @@ Outcome run(Kind kind, const Call& call);
 
 // The usual case: build, run, check clean and against the reference.
 ::testing::AssertionResult runs_like_reference(const Problem& problem, Kind kind, HostModel& host);
+
+// runs_like_reference for a row that returns the matrix; for another (the
+// multipliers), a clean call whose first output is a complex n × 1 column,
+// and the same outputs, bit for bit, from two calls with all outputs.
+::testing::AssertionResult runs_right(const Problem& problem, Kind kind, HostModel& host);
 
 }  // namespace colljac_test

@@ -3,13 +3,10 @@
 #   colljac_small_problem small calls of any plug-in and cheap host functions
 #                         through the stand-in host (the soak test, the fuzz
 #                         targets)
-# and COLLJAC_TOOL_PLUGINS, the built plug-ins that are rows of the table:
-# every built plug-in less COLLJAC_OTHER_OUTPUT, those whose output is not
-# the sparse matrix (they have tests of their own). Included from each of
-# those directories, whichever comes first.
-set(COLLJAC_OTHER_OUTPUT cyclemult)
+# and COLLJAC_TOOL_PLUGINS, the built plug-ins, each a row of the plug-in
+# table (plugins/table.h). Included from each of those directories,
+# whichever comes first.
 get_property(COLLJAC_TOOL_PLUGINS GLOBAL PROPERTY COLLJAC_PLUGINS)
-list(REMOVE_ITEM COLLJAC_TOOL_PLUGINS ${COLLJAC_OTHER_OUTPUT})
 
 if(TARGET colljac_plugin_table)
   return()
