@@ -10,7 +10,7 @@ function test_codim2 ()
 % complex pair, and kappa passes +-1. Then along curves followed by
 % colljac_continue on the systems of colljac_test_block_system, where the
 % points are known in closed form: fold_flip and fold_torus on a fold
-% curve, two flip_torus and a 1:2 resonance on flip curves, each located
+% curve, fold_flip, two flip_torus and a 1:2 resonance on flip curves, each located
 % to 1e-8, with its kappa, and the neutral saddle on the fold curve
 % reported as such. (The torus curve's: test_torus_curve.)
 
@@ -116,27 +116,38 @@ function test_codim2 ()
     end
   end
 
-  % Along curves (N = 10, m = 4): the fold system's fold curve
-  % p1 = -p2^2/4 over p2 in [0.6, 1.6]; the torus system's flip curve
-  % p1 = 2/5 - p2 over p2 in [0.15, 0.45]; the resonance system's flip
-  % curve p1 = p2^2 over p2 in [0.4, 0.6] through its 1:2 point.
+  % Along curves (N = 10, m = 4), each from (p1, p2) until p2 has reached
+  % `reach` (or one step past the last event where last is true): the fold system's fold curve p1 = -p2^2/4; its flip curve
+  % p1 = 3/4 - p2, which turns at its fold_flip point onto the inner
+  % cycles (their multiplier e^(2 pi 2 r^2 (p2 - 2 r^2)) times e^(2 pi
+  % (p2 - 1/4)) is 1, a neutral saddle, where 2 r^2 = p2 + sqrt ((p2 - 1)
+  % (p2 - 3)) and (2 r^2) sqrt (...) = p2 - 1/4: p2 = 3/4 + sqrt (3)/12);
+  % the torus system's flip curve p1 = 2/5 - p2; the resonance system's
+  % flip curve p1 = p2^2 through its 1:2 point.
   root = (sqrt (13 / 5) - 1) / 2;
-  runs = {'fold', 'fold', [-0.09, 0.6], [-2, 1; 0.5, 1.6], @(p) p(1, :) + p(2, :) .^ 2 / 4, ...
+  runs = {'fold', 'fold', [-0.09, 0.6], [-2, 1; 0.5, 1.6], 1.6, false, @(p) p(1, :) + p(2, :) .^ 2 / 4, ...
           {'fold_flip', [-1/4, 1], [];  'neutral_saddle', [-25/64, 5/4], []; ...
            'fold_torus', [-9/16, 3/2], cos(3 * pi / 5)};
-          'torus', 'flip', [0.25, 0.15], [-1, 1; 0.1, 0.45], @(p) p(1, :) + p(2, :) - 2/5, ...
+          'fold', 'flip', [0.05, 0.7], [-1, 1; 0.65, 1.1], 0.999, true, @(p) p(1, :) + p(2, :) - 3/4, ...
+          {'neutral_saddle', [-sqrt(3) / 12, 3/4 + sqrt(3) / 12], []; 'fold_flip', [-1/4, 1], []};
+          'torus', 'flip', [0.25, 0.15], [-1, 1; 0.1, 0.45], 0.45, false, @(p) p(1, :) + p(2, :) - 2/5, ...
           {'flip_torus', [2/5 - root, root], cos(2 * pi * root); ...
            'flip_torus', [1/25, 9/25], cos(37 * pi / 50)};
-          'resonance', 'flip', [0.16, 0.4], [-1, 1; 0.3, 0.6], @(p) p(1, :) - p(2, :) .^ 2, ...
+          'resonance', 'flip', [0.16, 0.4], [-1, 1; 0.3, 0.6], 0.6, false, @(p) p(1, :) - p(2, :) .^ 2, ...
           {'resonance_1_2', [1/4, 1/2], []}};
   for j = 1:size (runs, 1)
-    [which, kind, p, range, curve, want] = runs{j, :};
+    [which, kind, p, range, reach, last, curve, want] = runs{j, :};
     sys = colljac_test_block_system (which);
     [prob, u] = cycle_at (sys, p, [1, 2], 10);
     label = sprintf ('%s curve of the %s system', kind, which);
     count = count + 1;
     try
+      % Past its last point the fold system's flip curve runs into the
+      % inner cycles' Hopf point at p2 = 3/4.
       opts = colljac_options ('Curve', kind, 'Range', range, 'MaxStep', 0.03);
+      if (last)
+        opts = colljac_options (opts, 'Events', size (want, 1), 'Beyond', 1);
+      end
       warning ('off', 'colljac:curve');
       result = colljac_continue (prob, [u; p(2)], opts);
       warning ('on', 'colljac:curve');
@@ -145,7 +156,7 @@ function test_codim2 ()
       continue;
     end
     off = max (abs (curve (result.p)));
-    if (~(off < 1e-8) || max (result.p(2, :)) < range(2, 2))
+    if (~(off < 1e-8) || max (result.p(2, :)) < reach)
       failures{end + 1} = sprintf ('%s: reached p2 = %g, %g off the closed form', label, ...
                                    max (result.p(2, :)), off);
     end
@@ -171,7 +182,7 @@ function test_codim2 ()
       % 1:2 point's -1, which the discretization splits by the square
       % root of its error.)
       double_at = [];
-      if (strcmp (kind, 'fold'))
+      if (strcmp (kind, 'fold') || strcmp (e.kind, 'fold_flip'))
         double_at = 1;
       elseif (strcmp (e.kind, 'resonance_1_2'))
         double_at = -1;

@@ -19,7 +19,10 @@ function test_torus_curve ()
 % -1) to where the pair is real, kappa = -cosh (2 pi sqrt (p1 - 1/4)),
 % with resonance_1_4 at p1 = 3/16, resonance_1_3 at 2/9 and
 % resonance_1_2 at 1/4 located to 1e-8 (N = 20: past kappa = -1 the real
-% pair's e^(2 pi sqrt (p1 - 1/4)) takes kappa 1e-8 off at N = 10).
+% pair's e^(2 pi sqrt (p1 - 1/4)) takes kappa 1e-8 off at N = 10). Last
+% the fold system's torus curve p2 = 3/2, kappa = cos (3 pi / 5), from the
+% outer cycles through their fold at p1 = -9/16 (fold_torus, located to
+% 1e-8) onto the inner ones.
 
   failures = {};
   count = 0;
@@ -140,6 +143,54 @@ function test_torus_curve ()
         failures{end + 1} = sprintf ('%s: %s at p1 = %.12g, (p1, p2, kappa) %s off, bracket %.2g', ...
                                      label, e.kind, e.p(2), num2str (miss, '%.2g '), e.bracket);
       end
+    end
+  end
+
+  % The fold system's torus curve, p2 first for the same reason.
+  sys = colljac_test_block_system ('fold');
+  p = [-0.5, 1.5];
+  prob = colljac_problem (sys, p, [2, 1], sys.n, 10, 4);
+  t = 2 * pi * prob.mesh.t(:).';
+  r = sqrt (sys.radius2 (p));
+  X = [r * cos(t); r * sin(t); zeros(sys.n - 2, prob.P)];
+  y = [X(:); 2 * pi; p(2); p(1); cos(3 * pi / 5)];
+  label = 'torus curve of the fold system';
+  count = count + 1;
+  try
+    opts = colljac_options ('Curve', 'torus', 'Range', [-1, 2; -0.6, -0.3], 'MaxStep', 0.05, ...
+                            'Direction', -1);
+    warning ('off', 'colljac:curve');
+    result = colljac_continue (prob, y, opts);
+    warning ('on', 'colljac:curve');
+  catch err
+    failures{end + 1} = sprintf ('%s: %s', label, err.message);
+    colljac_test_report (failures, count);
+    return;
+  end
+  % The radius at the last point: the inner cycle's.
+  last = result.points(:, end);
+  p1 = result.p(2, end);
+  inner = (1.5 - sqrt (2.25 + 4 * p1)) / 2;
+  radius2 = last(1) ^ 2 + last(2) ^ 2;
+  off = [max(abs (result.p(1, :) - 1.5)), max(abs (result.kappa - cos (3 * pi / 5))), ...
+         max(abs (result.T - 2 * pi)), abs(radius2 - inner)];
+  if (~all (off < 1e-8) || p1 < -0.3)
+    failures{end + 1} = sprintf ('%s: to p1 = %g, p2 %.2g, kappa %.2g, T %.2g, inner radius^2 %.2g off', ...
+                                 label, p1, off);
+  end
+  count = count + 1;
+  if (numel (result.events) ~= 1 || ~strcmp (result.events(1).kind, 'fold_torus'))
+    kinds = cell (1, numel (result.events));
+    for k = 1:numel (result.events)
+      kinds{k} = result.events(k).kind;
+    end
+    failures{end + 1} = sprintf ('%s: events %s, not fold_torus', label, strjoin (kinds, ' '));
+  else
+    e = result.events(1);
+    miss = [abs(e.p(2) + 9/16), abs(e.p(1) - 1.5), abs(e.kappa - cos (3 * pi / 5))];
+    if (~(all (miss < 1e-8) && e.bracket < 1e-8))
+      failures{end + 1} = sprintf ('%s: fold_torus at p1 = %.12g, (p1, p2, kappa) %s off, bracket %.2g', ...
+                                   label, e.p(2), num2str (miss, '%.2g '), e.bracket);
     end
   end
   colljac_test_report (failures, count);
