@@ -94,17 +94,34 @@ inline void append_kept(ColumnWriter& out, std::int64_t row0, const double* valu
     out.commit(run, kept_run(values, count, row0, run.values, run.rows, run.room));
 }
 
-// A run already without ±0 values, rows[e] local: appended with its rows
-// offset by row0.
-inline void append_offset(ColumnWriter& out, std::int64_t row0, const double* values, const Index* rows,
-                          std::int64_t count) {
+// Values that are all kept, in rows row0 … row0 + count − 1.
+inline void append_all(ColumnWriter& out, std::int64_t row0, const double* __restrict values, std::int64_t count) {
     const ColumnWriter::Run run = out.open_run();
 #if defined(COLLJAC_CHECKED)
     if (count > run.room) fail("internal", "a run of %lld entries overflows the capacity", static_cast<long long>(count));
 #endif
+    double* __restrict to_values = run.values;
+    Index* __restrict to_rows = run.rows;
+    for (std::int64_t r = 0; r < count; ++r) {
+        to_values[r] = values[r];
+        to_rows[r] = static_cast<Index>(row0 + r);
+    }
+    out.commit(run, count);
+}
+
+// A run already without ±0 values, rows[e] local: appended with its rows
+// offset by row0.
+inline void append_offset(ColumnWriter& out, std::int64_t row0, const double* __restrict values,
+                          const Index* __restrict rows, std::int64_t count) {
+    const ColumnWriter::Run run = out.open_run();
+#if defined(COLLJAC_CHECKED)
+    if (count > run.room) fail("internal", "a run of %lld entries overflows the capacity", static_cast<long long>(count));
+#endif
+    double* __restrict to_values = run.values;  // the output never overlaps the carry: the copy vectorises
+    Index* __restrict to_rows = run.rows;
     for (std::int64_t e = 0; e < count; ++e) {
-        run.values[e] = values[e];
-        run.rows[e] = static_cast<Index>(row0 + static_cast<std::int64_t>(rows[e]));
+        to_values[e] = values[e];
+        to_rows[e] = static_cast<Index>(row0 + static_cast<std::int64_t>(rows[e]));
     }
     out.commit(run, count);
 }

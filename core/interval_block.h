@@ -66,19 +66,20 @@ public:
     // scratch.
     std::int64_t write_column(std::int64_t j, std::int64_t k, std::int64_t row0, double* out, Index* rows,
                               std::int64_t room) const {
-        if (stored_) return stored_column<true>(j, k, out, rows, row0);
-        if (room < rows_) {
-            // An exact capacity near its end: no room for the zeros.
-            if (column_.size() == 0) column_ = Scratch<double>(rows_);
-            column<false>(j, k, column_.data());
-            return kept_run(column_.data(), rows_, row0, out, rows, room);
-        }
-        if (scaled_.whole()) {
+        // The kept form, the common one, inline; the others out of line.
+        if (!stored_ && room >= rows_ && scaled_.whole()) {
             const std::int64_t kept = block_run_kept(scaled_.column(j * n_ + k), point_weights_.data() + j * rows_,
                                                      points_.jacobian(k), T_, out, rows, row0, rows_);
             if (kept >= 0) return kept;
         }
-        return drop_zeros(out, rows, row0, rows_, column<true>(j, k, out, rows, row0));
+        return write_other_form(j, k, row0, out, rows, room);
+    }
+
+    // The same at row0 0 for the carry, except that a column whose every
+    // row is kept leaves `rows` unwritten: they are 0 … m·n − 1.
+    std::int64_t carry_column(std::int64_t j, std::int64_t k, double* out, Index* rows, std::int64_t room) const {
+        if (stored_ || room < rows_ || scaled_.whole()) return write_column(j, k, 0, out, rows, room);
+        return drop_zeros(out, rows, 0, rows_, column<false>(j, k, out));
     }
 
     // How many values column (j, k) keeps; nothing written.
@@ -89,6 +90,20 @@ public:
     }
 
 private:
+    // The stored form, the raw form, or with too little room for the raw
+    // form, the column computed in scratch and its kept values copied.
+    __attribute__((noinline)) std::int64_t write_other_form(std::int64_t j, std::int64_t k, std::int64_t row0,
+                                                            double* out, Index* rows, std::int64_t room) const {
+        if (stored_) return stored_column<true>(j, k, out, rows, row0);
+        if (room < rows_) {
+            // An exact capacity near its end: no room for the zeros.
+            if (column_.size() == 0) column_ = Scratch<double>(rows_);
+            column<false>(j, k, column_.data());
+            return kept_run(column_.data(), rows_, row0, out, rows, room);
+        }
+        return drop_zeros(out, rows, row0, rows_, column<true>(j, k, out, rows, row0));
+    }
+
     // Store: out[t], rows[t] = row0 + r for the t-th value kept; else only
     // the count.
     template <bool Store>

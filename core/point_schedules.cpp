@@ -119,12 +119,13 @@ IntervalPoints::IntervalPoints(const Mesh& mesh, SystemFunctions& functions, boo
       // the Jacobians are laid out dense only for an interval that needs it.
       jacobians_(mesh.N > 0 && !mesh.derivatives_sparse() ? rows_ * mesh.n : 0),
       field_(mesh.N > 0 && with_field ? rows_ : 0),
-      derivatives_(mesh.N > 0 ? checked_multiply(derivative_count_, rows_) : 0) {}
+      derivatives_(mesh.N > 0 ? checked_multiply(derivative_count_, rows_) : 0),
+      state_(functions.state()) {}
 
 void IntervalPoints::evaluate(std::int64_t i) {
     const std::int64_t n = mesh_.n;
     for (std::int64_t c = 0; c < mesh_.m; ++c) {
-        interpolate_state(mesh_, i, c, functions_.state());
+        interpolate_state(mesh_, i, c, state_);
         if (with_field_) functions_.field(field_.data() + c * n);
         functions_.jacobian(jacobians_.data() + c * n, rows_);
         if (with_derivative_) functions_.parameter_derivative(derivatives_.data() + c * n, rows_);

@@ -191,6 +191,7 @@ private:
     Scratch<std::int64_t> sparse_start_;   // n + 1
     Scratch<std::int64_t> sparse_rows_;    // local rows c·n + l
     Scratch<double> sparse_values_;
+    double* state_;  // the functions' state column
 };
 
 }  // namespace colljac

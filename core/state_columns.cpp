@@ -28,8 +28,11 @@ void StateColumns::emit_interval(std::int64_t I, bool holds_back) {
             const std::int64_t g = row0 + j * n_ + k;
             if (carrying_ && j == 0) {
                 const std::int64_t first = carry_start_[k];
-                append_offset(out_, row0 - mn, carry_values_.data() + first, carry_rows_.data() + first,
-                              carry_start_[k + 1] - first);
+                const std::int64_t count = carry_start_[k + 1] - first;
+                if (count == mn)  // every row kept, the rows implicit
+                    append_all(out_, row0 - mn, carry_values_.data() + first, mn);
+                else
+                    append_offset(out_, row0 - mn, carry_values_.data() + first, carry_rows_.data() + first, count);
             }
             const ColumnWriter::Run run = out_.open_run();
             out_.commit(run, block_.write_column(j, k, row0, run.values, run.rows, run.room));
@@ -52,7 +55,7 @@ void StateColumns::emit_interval(std::int64_t I, bool holds_back) {
     std::int64_t e = 0;
     for (std::int64_t k = 0; k < n_; ++k) {
         carry_start_[k] = e;
-        e += block_.write_column(mesh_.m, k, 0, carry_values_.data() + e, carry_rows_.data() + e, room - e);
+        e += block_.carry_column(mesh_.m, k, carry_values_.data() + e, carry_rows_.data() + e, room - e);
     }
     carry_start_[n_] = e;
 }

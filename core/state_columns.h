@@ -52,7 +52,8 @@ private:
     std::int64_t rows_per_interval_;  // m·n
     bool carrying_ = false;
     // The carry: column k's kept values at carry_start_[k] …
-    // carry_start_[k + 1] − 1, local rows alongside.
+    // carry_start_[k + 1] − 1, local rows alongside (implicit where every
+    // row is kept).
     Scratch<std::int64_t> carry_start_;
     Scratch<double> carry_values_;
     Scratch<Index> carry_rows_;
