@@ -2,7 +2,7 @@
 #   colljac-<version>/DESCRIPTION, INDEX, COPYING
 #   colljac-<version>/inst/    the host functions, the mesh helper, the check
 #   colljac-<version>/src/     copies of the plug-in, host-layer and core
-#                              sources, and a Makefile that builds the seven
+#                              sources, and a Makefile that builds the eight
 #                              plug-ins with mkoctfile --mex
 # `pkg install colljac-<version>.tar.gz` builds and installs it; `pkg load
 # colljac` puts the plug-ins and the functions on the path.
