@@ -1,7 +1,9 @@
 // The fields of the problem record, by their 0-based position in the
-// structure and the name a message gives them. The plug-ins read them
-// through these; the tests, fuzz targets and benchmarks build records with
-// them. Nothing here depends on the host.
+// structure and the name a message gives them: the one source of the
+// positions. The plug-ins read them through these; the tests, fuzz targets,
+// benchmarks and the example build records with them; the Octave toolbox's
+// record and its readers, and the README's tables, are checked against them
+// (tests/record_fields_test.cpp). Nothing here depends on the host.
 #pragma once
 
 namespace colljac {
@@ -39,6 +41,16 @@ inline constexpr RecordField torus_border_column2{66, "torus_border_column2"};
 inline constexpr RecordField torus_border_row{67, "torus_border_row"};
 inline constexpr RecordField torus_border_row2{68, "torus_border_row2"};
 inline constexpr RecordField branch_params{86, "branch_params"};
+
+// Every field above, by position: the one list the toolbox's record, its
+// readers and the README's table are checked against.
+inline constexpr RecordField all[] = {
+    dim, active_params, mesh_intervals, colloc_points, time_points, coord_count, interval_widths,
+    ref_derivative, basis_values, stored_period, border_stride, basis_derivatives, phase_weights,
+    flip_border_column, flip_border_ref, branch_border_column, branch_border_row, branch_border_row2,
+    fold_border_row, fold_border_column, torus_border_column, torus_border_column2, torus_border_row,
+    torus_border_row2, branch_params,
+};
 
 // Fields a record needs to hold every field above.
 inline constexpr int record_field_count = 87;

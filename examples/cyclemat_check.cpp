@@ -3,6 +3,7 @@
 //     x' = β·x − y − x·(x² + y²),   y' = x + β·y − y·(x² + y²),
 // whose cycle is the circle of radius √β with period 2π, and compares the
 // matrix with central differences of the collocation residual.
+#include "core/record_fields.h"
 #include "standin/standin.h"
 #include "support/collocation.h"
 
@@ -121,20 +122,23 @@ int main(int argc, char** argv) {
         mxGetPr(plhs[0])[1] = x[1];
     });
 
-    auto record = standin::structure(87);
-    auto put = [&](int field_number, standin::ArrayPtr value) { standin::set_field(record.get(), field_number, std::move(value)); };
-    put(10, standin::scalar(n));
-    put(11, standin::scalar(1));
-    put(13, standin::scalar(p.N));
-    put(14, standin::scalar(p.m));
-    put(17, standin::scalar(p.P));
-    put(18, standin::scalar(p.G));
-    put(24, standin::column(p.widths));
-    put(25, standin::column(p.reference));
-    put(29, standin::matrix(p.m + 1, p.m, p.basis_values));
-    put(31, standin::scalar(p.period));
-    put(39, standin::matrix(p.m * n, (p.m + 1) * n, p.basis_derivatives));
-    put(41, standin::column(p.phase_weights));
+    namespace field = colljac::field;
+    auto record = standin::structure(field::record_field_count);
+    auto put = [&](colljac::RecordField f, standin::ArrayPtr value) {
+        standin::set_field(record.get(), f.number, std::move(value));
+    };
+    put(field::dim, standin::scalar(n));
+    put(field::active_params, standin::scalar(1));
+    put(field::mesh_intervals, standin::scalar(p.N));
+    put(field::colloc_points, standin::scalar(p.m));
+    put(field::time_points, standin::scalar(p.P));
+    put(field::coord_count, standin::scalar(p.G));
+    put(field::interval_widths, standin::column(p.widths));
+    put(field::ref_derivative, standin::column(p.reference));
+    put(field::basis_values, standin::matrix(p.m + 1, p.m, p.basis_values));
+    put(field::stored_period, standin::scalar(p.period));
+    put(field::basis_derivatives, standin::matrix(p.m * n, (p.m + 1) * n, p.basis_derivatives));
+    put(field::phase_weights, standin::column(p.phase_weights));
 
     auto system = standin::opaque("hopf");
     auto state = standin::column(p.state);

@@ -18,7 +18,7 @@ function [positions, lengths, plugin] = colljac_border_fields (kind, d)
       lengths = [G, G];
       plugin = 'flipmat';
     case 'torus'
-      positions = [65, 66, 67, 68];     % the two columns, the two rows
+      positions = [65, 66, 67, 68];     % torus_border_column, torus_border_column2, torus_border_row, torus_border_row2
       lengths = [G + R, G + R, G + R, G + R];
       plugin = 'torusmat';
     case 'branch'
@@ -26,7 +26,7 @@ function [positions, lengths, plugin] = colljac_border_fields (kind, d)
       lengths = [G, G];
       plugin = 'branchmat';
     case 'branch_full'
-      positions = [57, 58, 59];         % column, row, row2
+      positions = [57, 58, 59];         % branch_border_column, branch_border_row, branch_border_row2
       lengths = [G + 1, G + 2, G + 2];
       plugin = 'branchmat_full';
     otherwise

@@ -14,23 +14,23 @@ function d = colljac_record (record)
            numel (values));
   end
   whole = @(k) fix (double (values{k + 1}(1)));
-  d.n = whole (10);
-  d.active = fix (double (values{12}(:).'));
+  d.n = whole (10);                                 % dim
+  d.active = fix (double (values{12}(:).'));        % active_params
   d.a = numel (d.active);
-  d.N = whole (13);
-  d.m = whole (14);
-  d.P = whole (17);
-  d.G = whole (18);
+  d.N = whole (13);                                 % mesh_intervals
+  d.m = whole (14);                                 % colloc_points
+  d.P = whole (17);                                 % time_points
+  d.G = whole (18);                                 % coord_count
   d.R = (d.P - 1) * d.n;
   if (d.P ~= d.N * d.m + 1 || d.G ~= d.P * d.n)
     error ('colljac:record', 'time_points must be N*m + 1 and coord_count P*n');
   end
-  d.widths = double (values{25}(:));
-  d.ref_derivative = double (values{26}(:));
-  d.basis_values = reshape (double (values{30}), d.m + 1, d.m);
-  d.stored_period = double (values{32}(1));
-  d.basis_derivatives = reshape (double (values{40}), d.m * d.n, (d.m + 1) * d.n);
-  d.phase_weights = double (values{42}(:));
+  d.widths = double (values{25}(:));                % interval_widths
+  d.ref_derivative = double (values{26}(:));        % ref_derivative
+  d.basis_values = reshape (double (values{30}), d.m + 1, d.m);  % basis_values
+  d.stored_period = double (values{32}(1));         % stored_period
+  d.basis_derivatives = reshape (double (values{40}), d.m * d.n, (d.m + 1) * d.n);  % basis_derivatives
+  d.phase_weights = double (values{42}(:));         % phase_weights
 
   % Phase row: interval i adds h_i * ref_derivative(g) * phase_weights(q) to
   % the state unknown g = i*m*n + q of each of its local unknowns q.
