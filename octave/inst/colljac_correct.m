@@ -21,9 +21,18 @@ function [u, ok, iterations] = colljac_correct (prob, u, tangent, reference, tol
 % Jacobian by sparse LU with partial pivoting, and warns
 % (colljac:backwardError) if the solve's backward error exceeds 1e-10.
 %
+% With a vectorised problem (system.vectorized) one LU serves the steps
+% while they contract: each step takes the residual at its own point, and
+% the Jacobian is taken and factorised again only after a step that fell
+% short of a contraction of 1/4 against the one before (the chord method
+% where it converges fast, Newton's where it does not). Every solve with
+% the kept LU has its backward error checked against the matrix it
+% factorised.
+%
 % ok is true when the last step is below tolerance (default 1e-11)
 % relative to the size of u and the residual below 1e-8; iterations is the
-% number of Jacobians taken (at most most, default 12).
+% number of steps taken (at most most, default 12); without a vectorised
+% problem each step takes its own Jacobian.
 %
 % A constant state with period 0 solves the cycle system too, and so does
 % an equilibrium at any period; neither is a cycle. A correction that
@@ -54,10 +63,23 @@ function [u, ok, iterations] = colljac_correct (prob, u, tangent, reference, tol
   predicted = u;
   row = (prob.weights .* tangent)';
   ok = false;
+  reuse = isfield (prob, 'vectorized') && prob.vectorized;
+  factors = [];
+  last = Inf;
   for iterations = 1:most
     F = cycle_residual (prob, u, d, offset);
-    J = colljac_cycle_jacobian (prob, u, record);
-    du = -colljac_solve ([J; row], [F; row * (u - predicted)]);
+    if (isempty (factors))
+      J = colljac_cycle_jacobian (prob, u, record);
+      [du, factors] = colljac_solve ([J; row], [F; row * (u - predicted)]);
+    else
+      du = colljac_solve (factors, [F; row * (u - predicted)]);
+    end
+    du = -du;
+    size_du = norm (du, Inf);
+    if (~reuse || size_du > last / 4)
+      factors = [];
+    end
+    last = size_du;
     u = u + du;
     if (~all (isfinite (u)))
       return;
@@ -87,6 +109,6 @@ end
 
 function F = cycle_residual (prob, u, d, offset)
   [x, T, params] = colljac_point_parts (prob, u);
-  F = colljac_residual_values (prob.f, x, params, T, d, 0:d.N - 1);
+  F = colljac_residual_values (prob.f, x, params, T, d, 0:d.N - 1, colljac_batch (prob));
   F(end) = F(end) - offset;
 end

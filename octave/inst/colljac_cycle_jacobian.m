@@ -16,5 +16,8 @@ function J = colljac_cycle_jacobian (prob, u, record)
   colljac_require ('colljac_cycle_jacobian', 'u', u, 'real vector finite', 'numel', prob.G + 2);
   colljac_require ('colljac_cycle_jacobian', 'record', record, 'struct');
   [x, T, params, plist] = colljac_point_parts (prob, u);
-  J = cyclemat (prob.f, x, params, T, [], [], record, plist, prob.jac, [], prob.pjac);
+  mark = colljac_timing ('mark');
+  batch = colljac_batch (prob);
+  J = cyclemat (prob.f, x, params, T, [], [], record, plist, prob.jac, [], prob.pjac, batch{:});
+  colljac_timing ('assembly', mark);
 end

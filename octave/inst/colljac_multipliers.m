@@ -58,7 +58,10 @@ function s = colljac_multipliers (prob, u)
   % sparse for large n.
   record = prob.record;
   record.basis_derivatives = full (record.basis_derivatives);
-  [mu, M] = cyclemult (prob.f, x, params, T, [], [], record, plist, prob.jac);
+  mark = colljac_timing ('mark');
+  batch = colljac_batch (prob);
+  [mu, M] = cyclemult (prob.f, x, params, T, [], [], record, plist, prob.jac, batch{:});
+  colljac_timing ('assembly', mark);
   near = find (abs (mu - 1) < 0.5);
   if (isempty (near))
     [ignored, nearest] = min (abs (mu - 1));

@@ -17,6 +17,13 @@ function prob = colljac_problem (system, param_values, free, n, N, m, varargin)
 %                 n-by-n matrix d/dx (J(x) v), entry (i, j) the sum over k
 %                 of d2 f_i / dx_j dx_k v_k; without it these products come
 %                 from differences of the Jacobian along v.
+%   system.vectorized  optional, false by default: true says that f, and
+%                 jac, pjac and hess where given, take the n-by-M states
+%                 of a batch at once (rows x(1, :), elementwise operators)
+%                 and answer for all of them, as odeset's Vectorized does.
+%                 Every helper then calls each handle once for all the
+%                 collocation points: the plug-ins with struct ('batch',
+%                 true), the residual with one call of f.
 %   n, N, m       state dimension, mesh intervals, collocation points.
 %
 % Options are passed to colljac_mesh ('widths').
@@ -43,6 +50,9 @@ function prob = colljac_problem (system, param_values, free, n, N, m, varargin)
       colljac_require (me, ['system.' name{1}], system.(name{1}), 'handle empty');
     end
   end
+  if (isfield (system, 'vectorized'))
+    colljac_require (me, 'system.vectorized', system.vectorized, 'logical scalar');
+  end
   colljac_require (me, 'param_values', param_values, 'real vector finite');
   colljac_require (me, 'free', free, 'real vector integer', 'range', [1, numel(param_values)], ...
                    'holds', {@(v) numel (v) <= 2 && numel (unique (v)) == numel (v), ...
@@ -66,6 +76,7 @@ function prob = colljac_problem (system, param_values, free, n, N, m, varargin)
   prob.jac = system.jac;
   prob.pjac = system.pjac;
   prob.hess = system.hess;
+  prob.vectorized = isfield (system, 'vectorized') && system.vectorized;
   prob.params = param_values(:);
   prob.free = free;
   prob.n = n;

@@ -1,7 +1,8 @@
 function F = colljac_residual (system_ref, state_values, param_values, period, ...
-                               record, intervals)
+                               record, intervals, vectorized)
 % F = colljac_residual (system_ref, state_values, param_values, period, record)
 % F = colljac_residual (..., intervals)
+% F = colljac_residual (..., intervals, vectorized)
 %
 % Plug-in level: a building block of colljac_continue, for calling the
 % plug-ins directly; the way in is colljac_problem, colljac_options and
@@ -25,12 +26,14 @@ function F = colljac_residual (system_ref, state_values, param_values, period, .
 % feval (system_ref, 0, x, p1, ..., pK), with the values of param_values as
 % separate scalars, exactly as the plug-ins call it. With intervals (0-based
 % interval numbers) only the collocation rows of those intervals are
-% computed; the other collocation rows are 0.
+% computed; the other collocation rows are 0. With vectorized true, f
+% takes the n-by-M states of a batch (as with the plug-ins' batch option)
+% and is called once, for all the intervals' collocation points.
 %
 % See also: colljac_mesh, colljac_check, cyclemat
 
   if (nargin < 5)
-    colljac_require ('colljac_residual', 'nargin', nargin, '', 'range', [5, 6]);
+    colljac_require ('colljac_residual', 'nargin', nargin, '', 'range', [5, 7]);
   end
   colljac_require ('colljac_residual', 'system_ref', system_ref, 'handle');
   colljac_require ('colljac_residual', 'record', record, 'struct');
@@ -45,5 +48,13 @@ function F = colljac_residual (system_ref, state_values, param_values, period, .
   if (nargin < 6)
     intervals = 0:d.N - 1;
   end
-  F = colljac_residual_values (system_ref, state_values, param_values, period, d, intervals);
+  batch = {};
+  if (nargin >= 7)
+    colljac_require ('colljac_residual', 'vectorized', vectorized, 'logical scalar');
+    if (vectorized)
+      batch = {struct('batch', true)};
+    end
+  end
+  F = colljac_residual_values (system_ref, state_values, param_values, period, d, intervals, ...
+                               batch);
 end

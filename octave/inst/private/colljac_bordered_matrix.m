@@ -22,15 +22,19 @@ function M = colljac_bordered_matrix (kind, prob, u, record, kappa)
     end
   end
   [x, T, params, plist] = colljac_point_parts (prob, u);
+  mark = colljac_timing ('mark');
+  batch = colljac_batch (prob);
   switch kind
     case 'torus'
-      M = torusmat (prob.f, x, params, T, kappa, [], [], record, plist, prob.jac);
+      M = torusmat (prob.f, x, params, T, kappa, [], [], record, plist, prob.jac, batch{:});
     case 'branch_full'
       % The phase row of dF/du, relative to the cycle itself.
       phase = colljac_phase (prob, u);
       record.(names{26}) = phase.(names{26});
-      M = branchmat_full (prob.f, x, params, T, [], [], record, plist, prob.jac, [], prob.pjac);
+      M = branchmat_full (prob.f, x, params, T, [], [], record, plist, prob.jac, [], prob.pjac, ...
+                          batch{:});
     otherwise
-      M = feval (plugin, prob.f, x, params, T, [], [], record, plist, prob.jac);
+      M = feval (plugin, prob.f, x, params, T, [], [], record, plist, prob.jac, batch{:});
   end
+  colljac_timing ('assembly', mark);
 end

@@ -10,6 +10,7 @@ function [F, prob1, u1] = colljac_curve_residual (prob, y, phase)
   if (~isfield (phase, 'data'))
     phase.data = colljac_record (phase.record);
   end
-  F = colljac_residual_values (prob.f, x, params, T, phase.data, 0:phase.data.N - 1);
+  F = colljac_residual_values (prob.f, x, params, T, phase.data, 0:phase.data.N - 1, ...
+                               colljac_batch (prob));
   F(end) = F(end) - phase.offset;
 end
