@@ -20,6 +20,7 @@ function test_codim2 ()
   cd (fullfile (getenv ('COLLJAC_OCTAVE_INST'), 'private'));
   codim2_tests = @colljac_codim2_tests;
   codim2_names = @colljac_codim2_names;
+  codim2_locate = @colljac_codim2_locate;
   cd (here);
 
   % The roots of z^2 - 2 kappa z + 1: a torus curve's own pair.
@@ -97,6 +98,39 @@ function test_codim2 ()
     if (~all (isfinite (values) & values ~= 0))
       failures{end + 1} = sprintf ('n = 300, multipliers 1e-150 to 1e150, %s curve: tests %s', ...
                                    kind{1}, num2str (values.'));
+    end
+  end
+
+  % Locating with a corrector of closed form: the point u = [x; T; p_a;
+  % p_b] of G = 4 states is the guess itself, the multipliers functions of
+  % p_b with the point at p_b = 0.3; a corrector that fails near the point
+  % ends the narrowing with a warning and the bracket it had; a pair test's
+  % zero at two real multipliers is a neutral saddle.
+  prob = struct ('G', 4, 'P', 2);
+  at = @(pb) [zeros(4, 1); 2 * pi; 0.1; pb];
+  flip_point = @(u) struct ('u', u, 'multipliers', [1; -1; -exp(u(end) - 0.3); 0.2], 'kappa', []);
+  saddle_point = @(u) struct ('u', u, 'multipliers', [1; 1; 2 * exp(u(end) - 0.3); 0.5; -0.2], ...
+                              'kappa', []);
+  picky = @(u, d) refuse_near (flip_point (u), 0.3, 0.05);
+  % kind, name, point, corrector, want kind, whether a warning.
+  locating = {'flip', 'resonance_1_2', flip_point,   @(u, d) flip_point (u),   'resonance_1_2',  false;
+              'fold', 'fold_torus',    saddle_point, @(u, d) saddle_point (u), 'neutral_saddle', false;
+              'flip', 'resonance_1_2', flip_point,   picky,                    'resonance_1_2',  true};
+  for j = 1:size (locating, 1)
+    [kind, name, point, corrector, want_kind, warns] = locating{j, :};
+    count = count + 1;
+    lastwarn ('');
+    e = codim2_locate (prob, kind, name, point (at (0)), point (at (1)), corrector, struct ());
+    [ignored, id] = lastwarn ();
+    warned = strcmp (id, 'colljac:codim2:locate');
+    % The point is within its bracket of the zero (to rounding where the
+    % corrector answers everywhere).
+    miss = abs (e.p(2) - 0.3);
+    fits = miss <= e.bracket + 1e-12 && (warns || (miss < 1e-10 && e.bracket < 1e-10));
+    if (~(strcmp (e.kind, want_kind) && warned == warns && fits))
+      failures{end + 1} = sprintf (['locating %s (%s) with a closed-form corrector: %s at p_b = %.12g, ' ...
+                                    'bracket %.3g, warning %d'], name, func2str (corrector), e.kind, ...
+                                   e.p(2), e.bracket, warned);
     end
   end
 
@@ -213,6 +247,13 @@ function mu = apart_from (double_at, mu)
   if (~isempty (double_at))
     [ignored, order] = sort (abs (mu - double_at));
     mu = mu(order(3:end));
+  end
+end
+
+% point, or the error a corrector raises within width of centre.
+function point = refuse_near (point, centre, width)
+  if (abs (point.u(end) - centre) < width)
+    error ('test:refused', 'no point of the curve here');
   end
 end
 

@@ -24,6 +24,11 @@ function event = colljac_codim2_locate (prob, kind, name, pointA, pointB, correc
 % test's value there), evaluations (trials) and check (the distance of
 % the pair's product from 1 for the pair tests, else the test's value).
 %
+% A trial where the corrector fails (or the test is not finite) ends the
+% narrowing with a warning colljac:codim2:locate: the event is then the
+% bracket's end with the smaller test value, and bracket says how far the
+% point may be off. The curve's run goes on.
+%
 % A pair test also vanishes where two real multipliers have product 1, a
 % neutral saddle, which is no bifurcation: such a zero is returned as an
 % event of kind 'neutral_saddle', so that it is told apart and not lost.
@@ -51,11 +56,30 @@ function event = colljac_codim2_locate (prob, kind, name, pointA, pointB, correc
   hi = struct ('s', 1, 'g', gB, 'point', pointB);
   side = 0;
   last = hi;
+  failed = '';
   for evaluations = 1:most
     s = hi.s - hi.g * (hi.s - lo.s) / (hi.g - lo.g);
-    point = corrector (pointA.u(:) + s * chord, chord);
-    last = struct ('s', s, 'g', value_at (kind, point, q), 'point', point);
-    if (last.g == 0 || ~isfinite (last.g))
+    try
+      point = corrector (pointA.u(:) + s * chord, chord);
+      g = value_at (kind, point, q);
+    catch err
+      failed = err.message;
+      g = NaN;
+    end
+    if (~isfinite (g))
+      % No point of the curve there, or no test value: the event is the
+      % bracket's end with the smaller test value, the bracket as it is.
+      if (isempty (failed))
+        failed = sprintf ('the test of %s is not finite at s = %g', name, s);
+      end
+      last = lo;
+      if (abs (hi.g) < abs (lo.g))
+        last = hi;
+      end
+      break;
+    end
+    last = struct ('s', s, 'g', g, 'point', point);
+    if (last.g == 0)
       break;
     end
     if (sign (last.g) == sign (hi.g))
@@ -98,6 +122,11 @@ function event = colljac_codim2_locate (prob, kind, name, pointA, pointB, correc
     elseif (~strcmp (kind, 'torus'))
       kappa = real (pair(1)) / abs (pair(1));
     end
+  end
+  if (~isempty (failed))
+    warning ('colljac:codim2:locate', ...
+             'colljac_codim2_locate: %s located only to a bracket of %g: %s', name, ...
+             sqrt (sum (w .* apart .^ 2)), failed);
   end
   event = struct ('kind', kind_found, 'u', u, 'p', u(G + 2:G + 3), 'T', u(G + 1), ...
                   'multipliers', point.multipliers, 'kappa', kappa, ...
