@@ -1,5 +1,7 @@
-// cyclemult: shapes, degenerate meshes and values, its host calls (their
-// failures, allocation failures, interrupts, batching) and bad inputs.
+// cyclemult: shapes, degenerate meshes and values, its host calls
+// (interrupts, short and sparse results, batching). Its bad inputs, failing
+// host functions and failing allocations are cases of the shared tables
+// (errors_test.cpp), as for every row of the plug-in table.
 #include "cyclemult_fixture.h"
 
 #include <algorithm>
@@ -92,62 +94,6 @@ TEST(CyclemultHost, CallsCjacAsFlipmatDoes) {
             EXPECT_EQ(ours[t].args[a].values, theirs[t].args[a].values) << "argument " << a;
         }
     }
-}
-
-// A failing host function at every call: its own error, no call after it,
-// nothing freed that the host reclaims, nothing left once it has.
-TEST(CyclemultHost, FailureAtEveryCallPassesThrough) {
-    REQUIRE_CYCLEMULT();
-    const Problem p = make_problem({2, 3, 2, 1, 4}, 3);
-    HostModel model(nonlinear_system());
-    for (int k = 0; k < p.N * p.m; ++k) {
-        SCOPED_TRACE("failing call " + std::to_string(k));
-        HostFunctions functions(model);
-        functions.fail_at(k);
-        const std::size_t faults = standin::fault_count();
-        const Result r = run_cyclemult(Call(p, inputs_of), 2);
-        EXPECT_FALSE(r.call.ok);
-        EXPECT_EQ(r.call.error_id, host_failure_id) << r.call.error_message;
-        EXPECT_EQ(functions.calls().size(), static_cast<std::size_t>(k + 1));
-        EXPECT_EQ(standin::fault_count(), faults) << "freed what the host reclaims";
-        EXPECT_EQ(r.arrays_after, r.arrays_before);
-        EXPECT_EQ(r.blocks_after, r.blocks_before);
-    }
-}
-
-// Every allocation of a call failing in turn, outputs included.
-TEST(CyclemultHost, AllocationFailureAtEveryAllocation) {
-    REQUIRE_CYCLEMULT();
-    const Problem p = make_problem({2, 3, 2, 1, 4}, 3);
-    HostModel model(nonlinear_system());
-    std::size_t allocations = 0;
-    Multipliers expected;
-    {
-        HostFunctions functions(model);
-        const Call call(p, inputs_of);
-        standin::fail_allocation_at(0);
-        const Result r = run_cyclemult(call, 2);
-        ASSERT_TRUE(r.call.ok);
-        allocations = standin::allocation_count();
-        expected = r.multipliers;
-    }
-    for (std::size_t k = 1; k <= allocations; ++k) {
-        SCOPED_TRACE("failing allocation " + std::to_string(k));
-        HostFunctions functions(model);
-        const Call call(p, inputs_of);
-        standin::fail_allocation_at(k);
-        const std::size_t faults = standin::fault_count();
-        const Result r = run_cyclemult(call, 2);
-        standin::fail_allocation_at(0);
-        EXPECT_FALSE(r.call.ok);
-        EXPECT_TRUE(r.call.error_id == "cyclemult:outOfMemory" || r.call.error_id == "standin:outOfMemory")
-            << r.call.error_id;
-        EXPECT_EQ(standin::fault_count(), faults);
-        EXPECT_EQ(r.arrays_after, r.arrays_before);
-        EXPECT_EQ(r.blocks_after, r.blocks_before);
-    }
-    const Result again = multipliers_of(p, model);
-    EXPECT_EQ(again.multipliers, expected) << "the same bits after the failures";
 }
 
 // Ctrl+C while the multipliers are computed, with no host call left: the
@@ -283,82 +229,6 @@ TEST(CyclemultHost, BatchedCallsGiveTheSameBits) {
         EXPECT_EQ(batched.blocks_after, batched.blocks_before);
     }
 }
-
-// ---- bad inputs ----------------------------------------------------------------
-
-struct BadCase {
-    const char* what;
-    Overrides overrides;
-    const char* reason;
-};
-
-TEST(CyclemultInputs, BadInputsGiveTheirReason) {
-    REQUIRE_CYCLEMULT();
-    const Problem p = make_problem({2, 3, 2, 1, 4}, 5);
-    const Layout at = layout(inputs_of);
-    auto with_input = [](int position, Maker maker) {
-        Overrides o;
-        o.inputs[position] = std::move(maker);
-        return o;
-    };
-    auto with_field = [](int number, Maker maker) {
-        Overrides o;
-        o.fields[number] = std::move(maker);
-        return o;
-    };
-    Overrides eight_inputs;
-    eight_inputs.input_count = 8;
-    Overrides record_fields;
-    record_fields.record_fields = field::basis_values.number;  // fields 29 and beyond missing
-    const std::vector<BadCase> cases{
-        {"eight inputs", eight_inputs, "nargin"},
-        {"record a number", with_input(at.record, [] { return standin::scalar(1.0); }), "notStruct"},
-        {"record too short", record_fields, "missingField"},
-        {"dim unset", with_field(field::dim.number, Maker{}), "missingField"},
-        {"dim NaN", with_field(field::dim.number, [] { return standin::scalar(std::nan("")); }), "badCount"},
-        {"time_points wrong", with_field(field::time_points.number, [] { return standin::scalar(8.0); }), "sizeMismatch"},
-        {"basis_values 2 x 3", with_field(field::basis_values.number, [] { return standin::matrix(2, 3, std::vector<double>(6)); }), "badShape"},
-        {"widths short", with_field(field::interval_widths.number, [] { return standin::column({0.5, 0.5}); }), "tooShort"},
-        {"state short", with_input(at.state_values, [] { return standin::column({1.0}); }), "tooShort"},
-        {"period char", with_input(at.period_value, [] { return standin::char_array("T"); }), "wrongClass"},
-        {"period empty", with_input(at.period_value, [] { return standin::empty(); }), "tooShort"},
-        {"derivatives sparse", with_field(field::basis_derivatives.number, [] { return standin::sparse_matrix(4, 6, {0, 1, 1, 1, 1, 1, 1}, {0}, {1.0}); }), "wrongClass"},
-        {"derivatives complex", with_field(field::basis_derivatives.number, [] { return standin::complex_matrix(1, 1, {1.0}, {1.0}); }), "wrongClass"},
-    };
-    HostModel model(nonlinear_system());
-    for (const BadCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        HostFunctions functions(model);
-        const Result r = run_cyclemult(Call(p, inputs_of, c.overrides), 1);
-        EXPECT_EQ(r.call.error_id, std::string("cyclemult:") + c.reason) << r.call.error_message;
-        EXPECT_FALSE(r.call.error_message.empty());
-        EXPECT_EQ(functions.calls().size(), 0u);
-        EXPECT_EQ(r.call.arrays_reclaimed + r.call.blocks_reclaimed, 0u);
-        EXPECT_EQ(r.arrays_after, r.arrays_before);
-        EXPECT_EQ(r.blocks_after, r.blocks_before);
-    }
-}
-
-// flipmat's bordering fields and everything else cyclemult does not read
-// may be anything.
-TEST(CyclemultInputs, FieldsItDoesNotReadAreFree) {
-    REQUIRE_CYCLEMULT();
-    const Problem p = make_problem({2, 3, 2, 1, 4}, 5);
-    HostModel model(nonlinear_system());
-    const Multipliers expected = multipliers_of(p, model).multipliers;
-    ASSERT_EQ(expected.size(), 2u);
-    Overrides o;
-    for (const colljac::RecordField& unread : {field::ref_derivative, field::stored_period, field::border_stride,
-                                               field::phase_weights, field::flip_border_column,
-                                               field::flip_border_ref})
-        o.fields[unread.number] = Maker{};
-    o.inputs[2] = [] { return standin::char_array("param_values"); };
-    HostFunctions functions(model);
-    const Result r = run_cyclemult(Call(p, inputs_of, o), 1);
-    ASSERT_TRUE(r.call.ok) << r.call.error_id << ": " << r.call.error_message;
-    EXPECT_EQ(r.multipliers, expected);
-}
-
 
 }  // namespace
 }  // namespace colljac_test

@@ -244,6 +244,11 @@ std::vector<Case> cases() {
             };
         },
         "wrongClass", "basis_derivatives");
+    add("basis_derivatives complex", every,
+        [](Kind, Problem&, Overrides& o) {
+            o.fields[field::basis_derivatives.number] = [] { return standin::complex_matrix(1, 1, {1.0}, {1.0}); };
+        },
+        "wrongClass", "basis_derivatives");
     add("basis_derivatives transposed", every,
         [](Kind, Problem& p, Overrides& o) {
             const std::vector<double> v = p.basis_derivatives;
@@ -390,8 +395,15 @@ TEST_P(UnreadInputs, MayBeAnything) {
 INSTANTIATE_TEST_SUITE_P(AllPlugins, UnreadInputs, ::testing::ValuesIn(all_kinds()),
                          [](const auto& info) { return name(info.param); });
 
+// A call that asks for every output the row returns.
+Overrides every_output(Kind kind) {
+    Overrides o;
+    o.outputs = plugin_row(kind).row->output_limit;
+    return o;
+}
+
 // A host function that fails, at each of the calls of a small problem in
-// turn: its own error reaches the caller unchanged, the plug-in frees nothing
+// turn (every output asked for): its own error reaches the caller unchanged, the plug-in frees nothing
 // the host reclaims (a fault of the stand-in), nothing is left once it has,
 // and the next call is right.
 class HostFailure : public ::testing::TestWithParam<Kind> {};
@@ -409,7 +421,7 @@ TEST_P(HostFailure, AtEveryCallPassesTheHostsErrorThrough) {
             HostFunctions functions(host);
             functions.fail_at(static_cast<int>(k));
             const std::size_t faults = standin::fault_count();
-            const Outcome outcome = run(kind, Call(p, kind));
+            const Outcome outcome = run(kind, Call(p, kind, every_output(kind)));
             EXPECT_FALSE(outcome.ok);
             EXPECT_EQ(outcome.error_id, host_failure_id) << outcome.error_message;
             EXPECT_EQ(functions.calls().size(), k + 1) << "the plug-in went on after the failure";
@@ -424,9 +436,10 @@ TEST_P(HostFailure, AtEveryCallPassesTheHostsErrorThrough) {
 INSTANTIATE_TEST_SUITE_P(AllPlugins, HostFailure, ::testing::ValuesIn(all_kinds()),
                          [](const auto& info) { return name(info.param); });
 
-// Every allocation the call makes (arrays, scratch, the host functions'
-// results) failing in turn: an out-of-memory error, nothing freed that the
-// host reclaims, nothing left once it has, and the next call is right.
+// Every allocation a call with all its outputs makes (arrays, scratch, the
+// host functions' results) failing in turn: an out-of-memory error, nothing
+// freed that the host reclaims, nothing left once it has, and the next call
+// is right (the same outputs as before the failures).
 class OutOfMemory : public ::testing::TestWithParam<Kind> {};
 
 TEST_P(OutOfMemory, AtEveryAllocationLeavesNothingBehind) {
@@ -435,19 +448,21 @@ TEST_P(OutOfMemory, AtEveryAllocationLeavesNothingBehind) {
     const Problem p = make_problem({1, 2, 1, 1, 2}, 8);
     HostModel host(nonlinear_system());
     std::size_t allocations = 0;
+    std::vector<standin::ArrayPtr> expected;
     {
         HostFunctions functions(host);
-        const Call call(p, kind);
+        const Call call(p, kind, every_output(kind));
         standin::fail_allocation_at(0);
         ASSERT_TRUE(run(kind, call).ok);
         allocations = standin::allocation_count();
+        expected = outputs_of(kind, call);
     }
     ASSERT_GT(allocations, 0u);
     for (std::size_t k = 1; k <= allocations; ++k) {
         SCOPED_TRACE("failing allocation " + std::to_string(k));
         {
             HostFunctions functions(host);
-            const Call call(p, kind);
+            const Call call(p, kind, every_output(kind));
             standin::fail_allocation_at(k);
             const std::size_t faults = standin::fault_count();
             const Outcome outcome = run(kind, call);
@@ -459,7 +474,7 @@ TEST_P(OutOfMemory, AtEveryAllocationLeavesNothingBehind) {
             EXPECT_EQ(outcome.arrays_after, outcome.arrays_before);
             EXPECT_EQ(outcome.blocks_after, outcome.blocks_before);
         }
-        EXPECT_TRUE(runs_right(p, kind, host));
+        EXPECT_TRUE(runs_right(p, kind, host, &expected));
     }
 }
 

@@ -153,7 +153,16 @@ std::uint64_t bits(double v) {
     return clean(o);
 }
 
-::testing::AssertionResult runs_right(const Problem& problem, Kind kind, HostModel& host) {
+std::vector<standin::ArrayPtr> outputs_of(Kind kind, const Call& call) {
+    std::vector<standin::ArrayPtr> copies;
+    const standin::CallResult result = plugin(kind).call(call.inputs(), plugin_row(kind).row->output_limit);
+    if (result.ok)
+        for (const auto& output : result.outputs) copies.push_back(output ? standin::copy(output.get()) : nullptr);
+    return copies;
+}
+
+::testing::AssertionResult runs_right(const Problem& problem, Kind kind, HostModel& host,
+                                      const std::vector<standin::ArrayPtr>* expected) {
     if (returns_matrix(kind)) return runs_like_reference(problem, kind, host);
     HostFunctions functions(host);
     const Call call(problem, kind);
@@ -175,6 +184,13 @@ std::uint64_t bits(double v) {
         if (!first.outputs[k] || !second.outputs[k] ||
             !standin::same_array(first.outputs[k].get(), second.outputs[k].get()))
             return ::testing::AssertionFailure() << "output " << k + 1 << " differs between two calls";
+    if (expected) {
+        if (expected->size() != first.outputs.size())
+            return ::testing::AssertionFailure() << expected->size() << " outputs expected";
+        for (std::size_t k = 0; k < first.outputs.size(); ++k)
+            if (!(*expected)[k] || !standin::same_array(first.outputs[k].get(), (*expected)[k].get()))
+                return ::testing::AssertionFailure() << "output " << k + 1 << " differs from the expected one";
+    }
     return ::testing::AssertionSuccess();
 }
 

@@ -57,9 +57,14 @@ Outcome run(Kind kind, const Call& call);
 // The usual case: build, run, check clean and against the reference.
 ::testing::AssertionResult runs_like_reference(const Problem& problem, Kind kind, HostModel& host);
 
+// Copies of all the outputs the row returns, from a call that must succeed.
+std::vector<standin::ArrayPtr> outputs_of(Kind kind, const Call& call);
+
 // runs_like_reference for a row that returns the matrix; for another (the
 // multipliers), a clean call whose first output is a complex n × 1 column,
-// and the same outputs, bit for bit, from two calls with all outputs.
-::testing::AssertionResult runs_right(const Problem& problem, Kind kind, HostModel& host);
+// and the same outputs, bit for bit, from two calls with all outputs, and
+// as `expected` when given.
+::testing::AssertionResult runs_right(const Problem& problem, Kind kind, HostModel& host,
+                                      const std::vector<standin::ArrayPtr>* expected = nullptr);
 
 }  // namespace colljac_test
