@@ -4,6 +4,7 @@
 //   RealQZ<MatrixXd> (with its polled steps)       core/eigen_real_qz.cpp
 //   RealSchur<MatrixXd>::compute of a product       core/eigen_real_schur.cpp
 //   HouseholderQR<MatrixXd>'s factorisation         core/eigen_householder_qr.cpp
+//   HessenbergDecomposition<MatrixXd>               core/eigen_hessenberg.cpp
 //   the product kernels and blocked reflections      core/eigen_kernels.cpp
 // The same code runs as if each were instantiated where it is used. Only
 // core/eigen_real_qz.cpp sees the polled steps: nowhere else is QZ's code
@@ -24,6 +25,7 @@ extern template Eigen::RealSchur<Eigen::MatrixXd>& Eigen::RealSchur<Eigen::Matri
 // The member alone: the whole class would bring logAbsDeterminant, and with
 // it a newer C library's log, above the plug-ins' load floor.
 extern template void Eigen::HouseholderQR<Eigen::MatrixXd>::computeInPlace();
+extern template class Eigen::HessenbergDecomposition<Eigen::MatrixXd>;
 
 // The matrix-matrix, matrix-vector and triangular product kernels and the
 // blocked Householder reflections that several of the files above use, as
@@ -33,6 +35,10 @@ extern template void Eigen::HouseholderQR<Eigen::MatrixXd>::computeInPlace();
 #define COLLJAC_EIGEN_KERNELS extern template
 #endif
 #if defined(EIGEN_VECTORIZE_SSE2) && !defined(EIGEN_VECTORIZE_AVX) && !defined(EIGEN_VECTORIZE_NEON)
+// The packet type's alignment attribute plays no part in the kernels' types,
+// as in Eigen's own headers, which silence the same warning.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wignored-attributes"
 namespace Eigen::internal {
 COLLJAC_EIGEN_KERNELS struct gebp_kernel<double, double, Index, blas_data_mapper<double, Index, ColMajor, Unaligned, 1>, 4,
                                          4, false, false>;
@@ -72,4 +78,5 @@ COLLJAC_EIGEN_KERNELS void apply_block_householder_on_the_left<ColumnsBlock, Col
                                                                VectorBlock<const VectorXd, Dynamic>>(
     ColumnsBlock&, const ColumnsBlock&, const VectorBlock<const VectorXd, Dynamic>&, bool);
 }  // namespace Eigen::internal
+#pragma GCC diagnostic pop
 #endif
