@@ -50,6 +50,7 @@ b2 = 1;
 N = 12;
 m = 4;
 sys = bautin_system ();
+sys.vectorized = true;    % its handles take a batch of states: batched plug-in calls
 started = tic ();
 % The outer cycle r^2 = (b2 + sqrt (b2^2 + 4 b1)) / 2 at b1 = 0, period 2 pi.
 prob = colljac_problem (sys, [0; b2], 1, 2, N, m);
@@ -59,6 +60,18 @@ cycles = colljac_continue (prob, [X(:); 2 * pi; 0], ...
                            colljac_options ('Direction', -1, 'MaxStep', 0.06, 'Detect', {'fold'}, ...
                                             'Events', 1, 'Beyond', 5));
 elapsed = toc (started);
+% One step again from the first cycle, its time split by the helpers'
+% timing hook into the system's handles (host calls), the plug-ins and
+% residuals less those (assembly) and the sparse LU solves with their
+% checks (solve); the rest is the driver's own.
+timed = colljac_timing ('on', prob);
+colljac_continue (timed, cycles.points(:, 1), ...
+                  colljac_options ('Direction', -1, 'MaxStep', 0.06, 'Detect', {'fold'}, 'MaxSteps', 1));
+parts = colljac_timing ('off');
+fprintf (['a continuation step with its start (fold test on): %.1f ms: host calls %.1f ms ' ...
+          '(%d calls), assembly %.1f ms, solve %.1f ms, the rest %.1f ms\n'], ...
+         1000 * parts.total, 1000 * parts.host, parts.host_calls, 1000 * parts.assembly, ...
+         1000 * parts.solve, 1000 * (parts.total - parts.host - parts.assembly - parts.solve));
 if (numel (cycles.events) ~= 1)
   error ('bautin_continuation: %d folds located; one expected', numel (cycles.events));
 end

@@ -53,7 +53,7 @@ function J = chain_jacobian (X, mu, K, q)
 end
 
 % A ring of q Brusselators (u_i, v_i) with diffusion d in both species;
-% p1 = b, p2 = a.
+% p1 = b, p2 = a (the runs: b = 2.5, a = 1, past the Hopf point b = 2).
 function system = brusselator_ring (q)
   d = 0.1;
   L = -2 * eye (q) + circshift (eye (q), 1) + circshift (eye (q), -1);
@@ -100,30 +100,37 @@ runs = str2double (environment ('COLLJAC_BENCH_RUNS', '3'));
 chosen = strsplit (environment ('COLLJAC_BENCH_SYSTEMS', 'vdp chain10 chain50 ring'));
 
 cases = {
-  'vdp',     'Van der Pol, n = 2, N = 640, m = 4',            vdp_chain(2),           1,        2,   640, [2; 0]
-  'chain10', 'a chain at n = 10, N = 100, m = 4',             vdp_chain(10),          1,        10,  100, []
-  'chain50', 'a chain at n = 50, N = 100, m = 4',             vdp_chain(50),          1,        50,  100, []
-  'ring',    'a ring of 50 Brusselators, n = 100, N = 40, m = 4', brusselator_ring(50), [3; 1], 100, 40, []};
+  'vdp',     'Van der Pol, n = 2, N = 640, m = 4',            vdp_chain(2),           1,        2,   640
+  'chain10', 'a chain at n = 10, N = 100, m = 4',             vdp_chain(10),          1,        10,  100
+  'chain50', 'a chain at n = 50, N = 100, m = 4',             vdp_chain(50),          1,        50,  100
+  'ring',    'a ring of 50 Brusselators, n = 100, N = 40, m = 4', brusselator_ring(50), [2.5; 1], 100, 40};
 
 fprintf ('| system | detection | per point | vectorized: per point | ratio |\n|---|---|---|---|---|\n');
 for c = 1:size (cases, 1)
   if (~any (strcmp (cases{c, 1}, chosen)))
     continue;
   end
-  [key, what, system, params, n, N, start] = cases{c, :};
-  if (isempty (start))
-    % The synchronous cycle, the oscillators a little apart.
-    if (strcmp (key, 'ring'))
-      start = repmat ([1; 3], n / 2, 1) + 0.01 * sin (1:n)';
-    else
-      start = repmat ([2; 0], n / 2, 1) + 0.01 * sin (1:n)';
-    end
+  [key, what, system, params, n, N] = cases{c, :};
+  % The synchronous cycle: one oscillator's cycle in every cell, where the
+  % coupling vanishes.
+  if (strcmp (key, 'ring'))
+    one = brusselator_ring (1);
+    seed = [1.5; 2];
+  else
+    one = vdp_chain (2);
+    seed = [2; 0];
   end
+  one.vectorized = true;
+  single = colljac_problem (one, params, 1, 2, N, 4);
+  v = colljac_cycle_from_orbit (single, seed, 200);
+  X = kron (reshape (v(1:single.G), 2, single.P), ones (n / 2, 1));
+  order = reshape (reshape (1:n, n / 2, 2)', [], 1);
+  X = X(order, :);
   prob = colljac_problem (system, params, 1, n, N, 4);
   vectorized = system;
   vectorized.vectorized = true;
   probv = colljac_problem (vectorized, params, 1, n, N, 4);
-  u = colljac_cycle_from_orbit (probv, start, 200);
+  u = [X(:); v(end - 1:end)];
   for detect = [false, true]
     opts = colljac_options ('MaxSteps', steps, 'Detect', {}, 'InitialStep', 0.05, 'MaxStep', 0.05);
     label = 'none';

@@ -26,6 +26,7 @@ function [x, factors, backward] = colljac_solve (A, b, transposed)
   if (nargin < 3)
     transposed = '';
   end
+  mark = colljac_timing ('mark');
   if (isstruct (A))
     factors = A;
   else
@@ -58,6 +59,7 @@ function [x, factors, backward] = colljac_solve (A, b, transposed)
              ['%s: a linear solve has the backward error %.3g (above 1e-10): its ' ...
               'result is not to be trusted'], where, worst);
   end
+  colljac_timing ('solve', mark);
 end
 
 % The factors of A, A(p, q) = L U, with the two norms the backward error
