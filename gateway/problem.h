@@ -1,6 +1,6 @@
 // What every plug-in reads the same way, as its row of the plug-in table
 // says: the inputs by position, the mesh and basis from the record, the
-// active parameters, the host values the named calls need and the options.
+// active parameters, the arguments of the system's functions and the options.
 // A plug-in adds only its own fields.
 #pragma once
 
@@ -50,7 +50,7 @@ public:
     }
     const CallOptions& options() const { return options_; }
 
-    // The host values the named calls receive.
+    // The arguments the system's functions receive.
     const FunctionArguments& calls() const { return calls_; }
 
     // The branch parameters, which go to "cjacbr" (owned by the caller).
