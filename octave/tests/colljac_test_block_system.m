@@ -68,13 +68,33 @@ function sys = colljac_test_block_system (which)
 %     resonance_1_3  p1 = 2/9   (kappa = -1/2),
 %     resonance_1_2  p1 = 1/4   (kappa = -1, the end of the flip curve's).
 %
+% which = 'jordan': x' = (g + v) x + J x with g = p1 + p2 r^2 - r^4 and
+%   v' = -v - r^2 / 2 (n = 3): in (r^2, v) the cycles are the equilibria
+%   v = -g = -r^2/2, r^2 = ((p2 - 1/2) + sqrt ((p2 - 1/2)^2 + 4 p1)) / 2,
+%   with L = [2 r^2 (p2 - 2 r^2), 2 r^2; -1/2, -1] and the multipliers 1,
+%   e^(2 pi eig L). Fold curve: det L = 0, r^2 = (p2 - 1/2) / 2,
+%   p1 = -(p2 - 1/2)^2 / 4; the other multiplier there is
+%   e^(2 pi trace L) = e^(2 pi (r^2 - 1)), so
+%     resonance_1_1  at (p1, p2) = (-1, 5/2)  (r^2 = 1, L nilpotent: a
+%                    Jordan block at 1 beside the trivial multiplier).
+%
 % sys has the handles f, jac, pjac (vectorised: n-by-M states give n-by-M,
 % n-by-n-by-M, n-by-2-by-M), n, and multipliers (p), the n exact
 % multipliers (handle) of the cycle of period 2 pi and radius
 % sqrt (radius2 (p)) (handle; the outer cycle of the fold system, where
-% p2^2 + 4 p1 >= 0).
+% p2^2 + 4 p1 >= 0), and rest (p), the cycle's states after x1, x2.
 
+  sys.rest = @(p) [];
   switch which
+    case 'jordan'
+      sys.n = 3;
+      sys.f = @(t, X, p1, p2) jordan_field (X, p1, p2);
+      sys.jac = @(t, X, p1, p2) jordan_jacobian (X, p1, p2);
+      sys.pjac = @(t, X, p1, p2) jordan_pjacobian (X);
+      sys.radius2 = @(p) ((p(2) - 0.5) + sqrt (max ((p(2) - 0.5) ^ 2 + 4 * p(1), 0))) / 2;
+      sys.rest = @(p) -sys.radius2 (p) / 2;
+      sys.multipliers = @(p) jordan_multipliers (sys.radius2 (p), p);
+      return;
     case 'fold'
       model.g = @(rho, p) p(1) + p(2) * rho - rho .^ 2;
       model.g_rho = @(rho, p) p(2) - 2 * rho;
@@ -110,6 +130,40 @@ function sys = colljac_test_block_system (which)
   sys.jac = @(t, X, p1, p2) jacobian (model, X, [p1, p2]);
   sys.pjac = @(t, X, p1, p2) pjacobian (model, X, [p1, p2]);
   sys.multipliers = @(p) exact_multipliers (model, sys.radius2 (p), p);
+  sys.rest = @(p) zeros (n - 2, 1);
+end
+
+function V = jordan_field (X, p1, p2)
+  x1 = X(1, :);  x2 = X(2, :);  v = X(3, :);
+  rho = x1 .* x1 + x2 .* x2;
+  g = p1 + p2 * rho - rho .* rho + v;
+  V = [g .* x1 - x2; g .* x2 + x1; -v - rho / 2];
+end
+
+function J = jordan_jacobian (X, p1, p2)
+  M = size (X, 2);
+  J = zeros (3, 3, M);
+  for j = 1:M
+    x = X(1:2, j);
+    rho = x' * x;
+    g = p1 + p2 * rho - rho * rho + X(3, j);
+    dg = 2 * (p2 - 2 * rho) * x';
+    J(:, :, j) = [g * eye(2) + x * dg + [0, -1; 1, 0], x; -x', -1];
+  end
+end
+
+function Jp = jordan_pjacobian (X)
+  M = size (X, 2);
+  Jp = zeros (3, 2, M);
+  for j = 1:M
+    x = X(1:2, j);
+    Jp(:, :, j) = [x, (x' * x) * x; 0, 0];
+  end
+end
+
+function mu = jordan_multipliers (rho, p)
+  L = [2 * rho * (p(2) - 2 * rho), 2 * rho; -0.5, -1];
+  mu = [1; exp(2 * pi * eig(L))];
 end
 
 % The band's P and J coefficients, (beta + e)/2 and (beta - e)/2.

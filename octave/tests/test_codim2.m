@@ -6,11 +6,12 @@ function test_codim2 ()
 % s in [-1, 1] through one point: the named test changes sign once, at
 % s = 0, to rounding, and no other test of the curve changes sign, while
 % the curve's own multipliers split as cyclemult's do at a Jordan block
-% (1 +- 1e-8, 1 +- 1e-8 i), two real multipliers meet and leave as a
+% (1 +- 1e-8, 1 +- 1e-8 i, 1 +- 1e-4 as at N = 10), two real multipliers meet and leave as a
 % complex pair, and kappa passes +-1. Then along curves followed by
 % colljac_continue on the systems of colljac_test_block_system, where the
 % points are known in closed form: fold_flip and fold_torus on a fold
-% curve, fold_flip, two flip_torus and a 1:2 resonance on flip curves, each located
+% curve and a 1:1 resonance on another, fold_flip, two flip_torus and a
+% 1:2 resonance on flip curves, each located
 % to 1e-8, with its kappa, and the neutral saddle on the fold curve
 % reported as such. (The torus curve's: test_torus_curve.)
 
@@ -25,7 +26,7 @@ function test_codim2 ()
 
   % The roots of z^2 - 2 kappa z + 1: a torus curve's own pair.
   own_pair = @(kappa) kappa + [1; -1] * sqrt (complex (kappa ^ 2 - 1));
-  jordan = {[1; 1], [1 + 1e-8; 1 - 1e-8], [1 + 1e-8i; 1 - 1e-8i]};
+  jordan = {[1; 1], [1 + 1e-8; 1 - 1e-8], [1 + 1e-8i; 1 - 1e-8i], [1 + 1e-4; 1 - 1e-4]};
   twist = @(s, angle) exp (s) * exp ([1i; -1i] * angle);
   % kind, the name that changes sign at s = 0 ('' for none), multipliers (s), kappa (s).
   cases = {'fold',  'fold_flip',     @(s, J) [J; -exp(s); 0.3; 0.5 + 0.2i; 0.5 - 0.2i],  [];
@@ -55,6 +56,9 @@ function test_codim2 ()
     end
     names = codim2_names (kind);
     for v = 1:numel (jordan)
+      if (v == 4 && ~strcmp (kind, 'fold'))
+        continue;      % the trivial multiplier alone is not split so
+      end
       count = count + 1;
       label = sprintf ('%s curve, %s, own multipliers %s', kind, empty_as (name, 'no point'), ...
                        num2str (jordan{v}.', '%.8g '));
@@ -150,29 +154,34 @@ function test_codim2 ()
     end
   end
 
-  % Along curves (N = 10, m = 4), each from (p1, p2) until p2 has reached
+  % Along curves (m = 4, N intervals), each from (p1, p2) until p2 has reached
   % `reach` (or one step past the last event where last is true): the fold system's fold curve p1 = -p2^2/4; its flip curve
   % p1 = 3/4 - p2, which turns at its fold_flip point onto the inner
   % cycles (their multiplier e^(2 pi 2 r^2 (p2 - 2 r^2)) times e^(2 pi
   % (p2 - 1/4)) is 1, a neutral saddle, where 2 r^2 = p2 + sqrt ((p2 - 1)
   % (p2 - 3)) and (2 r^2) sqrt (...) = p2 - 1/4: p2 = 3/4 + sqrt (3)/12);
   % the torus system's flip curve p1 = 2/5 - p2; the resonance system's
-  % flip curve p1 = p2^2 through its 1:2 point.
+  % flip curve p1 = p2^2 through its 1:2 point; the jordan system's fold
+  % curve p1 = -(p2 - 1/2)^2/4 through its 1:1 point (N = 20: the test
+  % sums the three multipliers at 1, whose discretization error at N = 10
+  % puts the point 1.7e-8 off).
   root = (sqrt (13 / 5) - 1) / 2;
-  runs = {'fold', 'fold', [-0.09, 0.6], [-2, 1; 0.5, 1.6], 1.6, false, @(p) p(1, :) + p(2, :) .^ 2 / 4, ...
+  runs = {'fold', 'fold', [-0.09, 0.6], [-2, 1; 0.5, 1.6], 1.6, false, 10, @(p) p(1, :) + p(2, :) .^ 2 / 4, ...
           {'fold_flip', [-1/4, 1], [];  'neutral_saddle', [-25/64, 5/4], []; ...
            'fold_torus', [-9/16, 3/2], cos(3 * pi / 5)};
-          'fold', 'flip', [0.05, 0.7], [-1, 1; 0.65, 1.1], 0.999, true, @(p) p(1, :) + p(2, :) - 3/4, ...
+          'fold', 'flip', [0.05, 0.7], [-1, 1; 0.65, 1.1], 0.999, true, 10, @(p) p(1, :) + p(2, :) - 3/4, ...
           {'neutral_saddle', [-sqrt(3) / 12, 3/4 + sqrt(3) / 12], []; 'fold_flip', [-1/4, 1], []};
-          'torus', 'flip', [0.25, 0.15], [-1, 1; 0.1, 0.45], 0.45, false, @(p) p(1, :) + p(2, :) - 2/5, ...
+          'torus', 'flip', [0.25, 0.15], [-1, 1; 0.1, 0.45], 0.45, false, 10, @(p) p(1, :) + p(2, :) - 2/5, ...
           {'flip_torus', [2/5 - root, root], cos(2 * pi * root); ...
            'flip_torus', [1/25, 9/25], cos(37 * pi / 50)};
-          'resonance', 'flip', [0.16, 0.4], [-1, 1; 0.3, 0.6], 0.6, false, @(p) p(1, :) - p(2, :) .^ 2, ...
-          {'resonance_1_2', [1/4, 1/2], []}};
+          'resonance', 'flip', [0.16, 0.4], [-1, 1; 0.3, 0.6], 0.6, false, 10, @(p) p(1, :) - p(2, :) .^ 2, ...
+          {'resonance_1_2', [1/4, 1/2], []};
+          'jordan', 'fold', [-1/4, 3/2], [-3, 1; 1.2, 3.2], 3.2, false, 20, ...
+          @(p) p(1, :) + (p(2, :) - 1/2) .^ 2 / 4, {'resonance_1_1', [-1, 5/2], []}};
   for j = 1:size (runs, 1)
-    [which, kind, p, range, reach, last, curve, want] = runs{j, :};
+    [which, kind, p, range, reach, last, N, curve, want] = runs{j, :};
     sys = colljac_test_block_system (which);
-    [prob, u] = cycle_at (sys, p, [1, 2], 10);
+    [prob, u] = cycle_at (sys, p, [1, 2], N);
     label = sprintf ('%s curve of the %s system', kind, which);
     count = count + 1;
     try
@@ -216,14 +225,16 @@ function test_codim2 ()
       % 1:2 point's -1, which the discretization splits by the square
       % root of its error.)
       double_at = [];
+      cluster = 2;
       if (strcmp (kind, 'fold') || strcmp (e.kind, 'fold_flip'))
         double_at = 1;
+        cluster = 2 + strcmp (e.kind, 'resonance_1_1');
       elseif (strcmp (e.kind, 'resonance_1_2'))
         double_at = -1;
       end
-      exact = sort_multipliers (apart_from (double_at, sys.multipliers (want{k, 2})));
-      mu_miss = max (abs (sort_multipliers (apart_from (double_at, e.multipliers)) - exact) ...
-                     ./ max (1, abs (exact)));
+      exact = sort_multipliers (apart_from (double_at, cluster, sys.multipliers (want{k, 2})));
+      found = sort_multipliers (apart_from (double_at, cluster, e.multipliers));
+      mu_miss = max ([0; abs(found - exact) ./ max(1, abs (exact))]);
       if (~(miss < 1e-8 && kappa_miss < 1e-8 && e.bracket < 1e-8 && mu_miss < 1e-6))
         failures{end + 1} = sprintf (['%s: %s at (%.12g, %.12g), %.2g from the closed form, ' ...
                                       'kappa %.2g off, bracket %.2g, multipliers %.2g off (relative)'], ...
@@ -242,11 +253,11 @@ function mu = meeting (s, q)
   mu = centre + [1; -1] * sqrt (complex (-s)) * 0.3 * centre;
 end
 
-% mu without the two nearest double_at (none for []).
-function mu = apart_from (double_at, mu)
+% mu without the cluster nearest double_at (none for []).
+function mu = apart_from (double_at, cluster, mu)
   if (~isempty (double_at))
     [ignored, order] = sort (abs (mu - double_at));
-    mu = mu(order(3:end));
+    mu = mu(order(cluster + 1:end));
   end
 end
 
@@ -281,6 +292,6 @@ function [prob, u] = cycle_at (sys, p, free, N)
   prob = colljac_problem (sys, p, free, sys.n, N, 4);
   t = 2 * pi * prob.mesh.t(:).';
   r = sqrt (sys.radius2 (p));
-  X = [r * cos(t); r * sin(t); zeros(sys.n - 2, prob.P)];
+  X = [r * cos(t); r * sin(t); repmat(sys.rest (p), 1, prob.P)];
   u = [X(:); 2 * pi; p(1)];
 end

@@ -36,13 +36,16 @@ function [tests, closest] = colljac_codim2_tests (kind, multipliers, kappa)
 %   by closest, a cell column beside tests that holds for each of these
 %   tests the two multipliers of its product nearest 1 ([] for the others).
 %   the resonances of a torus curve: kappa - cos (2 pi / q).
-% Each factor mu - c or mu_i mu_j - 1 is divided by 1 + |mu| or
-% 1 + |mu_i mu_j|. No product is taken of the factors' sizes, which
-% underflow where a large cycle (n = 50 has 1225 pairs) has many below 1:
-% in the first form the others' factors enter by their phases only (the
-% value is still continuous where the cluster changes: the two that swap
-% are equally far from c), in the second the product is its sign times
-% the smallest factor's modulus (the vanishing factor's size near a zero).
+% No product is taken of the factors' sizes, which overflow or underflow
+% where a large cycle has many factors far from 1 (n = 50 has 1225
+% pairs): in the first form the others' factors enter by their phases
+% only (the value is still continuous where the cluster changes: the two
+% that swap are equally far from c), and the cluster's sum is taken as
+% it is, which a weighting of its members would make depend on their
+% split (1 +- d weighted by 1 / (1 + |mu|) sums to -d^2/2); in the second
+% each factor mu_i mu_j - 1 is divided by 1 + |mu_i mu_j| and the product
+% is its sign times the smallest factor's modulus (the vanishing factor's
+% size near a zero).
 %
 % See also: colljac_codim2_names, colljac_codim2_locate, colljac_multipliers
 
@@ -97,7 +100,7 @@ function value = reaching (mu, c, k)
   cluster = nearest_to (mu, c, k, []);
   rest = mu(setdiff (1:numel (mu), cluster));
   factors = (rest - c) ./ (1 + abs (rest));
-  value = real (sum ((mu(cluster) - c) ./ (1 + abs (mu(cluster)))) * prod (factors ./ abs (factors)));
+  value = real (sum (mu(cluster) - c) * prod (factors ./ abs (factors)));
 end
 
 % Zero where two of mu have product 1; pair, the two whose product is
