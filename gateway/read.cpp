@@ -1,5 +1,7 @@
 #include "gateway/read.h"
 
+#include "plugins/table.h"
+
 #include <cmath>
 #include <limits>
 
@@ -118,11 +120,19 @@ SparseColumns read_sparse(host::Array array, const char* name, std::int64_t rows
 
 Mesh read_mesh(const Record& record, host::Array state_values) {
     Mesh mesh;
-    mesh.n = record.count(field::dim, 1);
-    mesh.N = record.count(field::mesh_intervals, 0);
-    mesh.m = record.count(field::colloc_points, 1);
-    mesh.P = record.count(field::time_points, 1);
-    mesh.G = record.count(field::coord_count, 1);
+    // The least values of the counts as the plug-in table gives them.
+    constexpr std::int64_t least_n = table::least_mesh_count(field::dim);
+    constexpr std::int64_t least_N = table::least_mesh_count(field::mesh_intervals);
+    constexpr std::int64_t least_m = table::least_mesh_count(field::colloc_points);
+    constexpr std::int64_t least_P = table::least_mesh_count(field::time_points);
+    constexpr std::int64_t least_G = table::least_mesh_count(field::coord_count);
+    static_assert(least_n >= 1 && least_N >= 0 && least_m >= 1 && least_P >= 1 && least_G >= 1,
+                  "no mesh without a dimension, a collocation point, a mesh point or an unknown");
+    mesh.n = record.count(field::dim, least_n);
+    mesh.N = record.count(field::mesh_intervals, least_N);
+    mesh.m = record.count(field::colloc_points, least_m);
+    mesh.P = record.count(field::time_points, least_P);
+    mesh.G = record.count(field::coord_count, least_G);
     const std::int64_t points = checked_add(checked_multiply(mesh.N, mesh.m), 1);
     if (mesh.P != points)
         fail("sizeMismatch", "time_points is %lld; mesh_intervals·colloc_points + 1 is %lld",

@@ -276,6 +276,13 @@ constexpr const FieldRead* own_field(const PluginRow& row, RecordField f) {
     return nullptr;
 }
 
+// The least value of the mesh count `f` (a count of mesh_fields).
+constexpr std::int64_t least_mesh_count(RecordField f) {
+    for (const FieldRead& read : mesh_fields)
+        if (read.field.number == f.number && read.form == Form::count) return read.minimum;
+    return -1;
+}
+
 // The cycle rule for the period: period_value for one active parameter,
 // stored_period otherwise.
 constexpr bool period_by_cycle_rule(const PluginRow& row) {
