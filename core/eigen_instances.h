@@ -57,6 +57,11 @@ COLLJAC_EIGEN_KERNELS struct general_matrix_vector_product<Index, double, const_
 COLLJAC_EIGEN_KERNELS struct general_matrix_vector_product<Index, double, const_blas_data_mapper<double, Index, ColMajor>,
                                                            ColMajor, false, double,
                                                            const_blas_data_mapper<double, Index, RowMajor>, false, 0>;
+// Real matrix times complex vector: QZ's eigenvectors in the original basis.
+COLLJAC_EIGEN_KERNELS struct general_matrix_vector_product<Index, double, const_blas_data_mapper<double, Index, RowMajor>,
+                                                           RowMajor, false, std::complex<double>,
+                                                           const_blas_data_mapper<std::complex<double>, Index, ColMajor>,
+                                                           false, 0>;
 COLLJAC_EIGEN_KERNELS struct product_triangular_matrix_matrix<double, Index, 1, true, ColMajor, false, ColMajor, false,
                                                               ColMajor, 1, 0>;
 COLLJAC_EIGEN_KERNELS struct product_triangular_matrix_matrix<double, Index, 2, true, RowMajor, false, ColMajor, false,
