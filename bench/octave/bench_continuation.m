@@ -5,7 +5,8 @@
 % m = 4), a chain of Van der Pol oscillators coupled to their neighbours
 % (n = 10 and n = 50, N = 100) and a ring of 50 Brusselators (n = 100,
 % N = 40); vectorised handles f and jac in all of them. Prints a Markdown
-% table.
+% table, with the vectorised run's time per point split by colljac_timing
+% (one more run) into host calls, assembly, solve and the rest.
 %
 %   octave-cli --no-gui --norc --no-history bench/octave/bench_continuation.m
 %
@@ -105,7 +106,8 @@ cases = {
   'chain50', 'a chain at n = 50, N = 100, m = 4',             vdp_chain(50),          1,        50,  100
   'ring',    'a ring of 50 Brusselators, n = 100, N = 40, m = 4', brusselator_ring(50), [2.5; 1], 100, 40};
 
-fprintf ('| system | detection | per point | vectorized: per point | ratio |\n|---|---|---|---|---|\n');
+fprintf (['| system | detection | per point | vectorized: per point | ratio | vectorized: host / ' ...
+          'assembly / solve / rest per point |\n|---|---|---|---|---|---|\n']);
 for c = 1:size (cases, 1)
   if (~any (strcmp (cases{c, 1}, chosen)))
     continue;
@@ -152,6 +154,13 @@ for c = 1:size (cases, 1)
     end
     shipped = median (per_point(1, :));
     batched = median (per_point(2, :));
-    fprintf ('| %s | %s | %.3g s | %.3g s | %.1f× |\n', what, label, shipped, batched, shipped / batched);
+    % The vectorised run once more, its time split by the timing hook.
+    timed = colljac_timing ('on', probv);
+    result = colljac_continue (timed, u, opts);
+    parts = colljac_timing ('off');
+    points = max (size (result.points, 2) - 1, 1);
+    fprintf ('| %s | %s | %.3g s | %.3g s | %.1f× | %.3g / %.3g / %.3g / %.3g s |\n', what, label, ...
+             shipped, batched, shipped / batched, parts.host / points, parts.assembly / points, ...
+             parts.solve / points, (parts.total - parts.host - parts.assembly - parts.solve) / points);
   end
 end
