@@ -77,6 +77,12 @@ function sys = colljac_test_block_system (which)
 %   e^(2 pi trace L) = e^(2 pi (r^2 - 1)), so
 %     resonance_1_1  at (p1, p2) = (-1, 5/2)  (r^2 = 1, L nilpotent: a
 %                    Jordan block at 1 beside the trivial multiplier).
+%   Torus curve: trace L = 0, in terms of rho = r^2: p2 = 2 rho + 1/(2 rho),
+%   p1 = -rho^2 + rho/2 - 1/2, det L = rho - 1, kappa = cos (2 pi
+%   sqrt (rho - 1)) (cosh for rho < 1, a real pair of product 1). On it
+%     resonance_1_1  rho = 1      (the fold curve's 1:1 point),
+%     resonance_1_4  rho = 17/16  (p1, p2) = (-281/256, 353/136),
+%     resonance_1_3  rho = 10/9   (p1, p2) = (-191/162, 481/180).
 %
 % sys has the handles f, jac, pjac (vectorised: n-by-M states give n-by-M,
 % n-by-n-by-M, n-by-2-by-M), n, and multipliers (p), the n exact

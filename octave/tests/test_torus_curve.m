@@ -22,7 +22,10 @@ function test_torus_curve ()
 % pair's e^(2 pi sqrt (p1 - 1/4)) takes kappa 1e-8 off at N = 10). Last
 % the fold system's torus curve p2 = 3/2, kappa = cos (3 pi / 5), from the
 % outer cycles through their fold at p1 = -9/16 (fold_torus, located to
-% 1e-8) onto the inner ones.
+% 1e-8) onto the inner ones; and the jordan system's torus curve through
+% its end at the 1:1 point (-1, 5/2) on the fold curve to where the pair is
+% real (kappa > 1), with resonance_1_3, resonance_1_4 and resonance_1_1
+% located to 1e-8 (N = 20).
 
   failures = {};
   count = 0;
@@ -191,6 +194,60 @@ function test_torus_curve ()
     if (~(all (miss < 1e-8) && e.bracket < 1e-8))
       failures{end + 1} = sprintf ('%s: fold_torus at p1 = %.12g, (p1, p2, kappa) %s off, bracket %.2g', ...
                                    label, e.p(2), num2str (miss, '%.2g '), e.bracket);
+    end
+  end
+
+  % The jordan system's torus curve, from rho = r^2 = 1.15 down to 0.95.
+  sys = colljac_test_block_system ('jordan');
+  curve_at = @(rho) [-rho .^ 2 + rho / 2 - 1/2; 2 * rho + 1 ./ (2 * rho)];
+  p = curve_at (1.15).';
+  prob = colljac_problem (sys, p, [1, 2], sys.n, 20, 4);
+  t = 2 * pi * prob.mesh.t(:).';
+  r = sqrt (sys.radius2 (p));
+  X = [r * cos(t); r * sin(t); repmat(sys.rest (p), 1, prob.P)];
+  y = [X(:); 2 * pi; p(1); p(2); cos(2 * pi * sqrt (0.15))];
+  label = 'torus curve of the jordan system';
+  count = count + 1;
+  try
+    opts = colljac_options ('Curve', 'torus', 'Range', [-3, 1; 2.43, 2.76], 'MaxStep', 0.06, ...
+                            'Direction', -1);
+    warning ('off', 'colljac:curve');
+    result = colljac_continue (prob, y, opts);
+    warning ('on', 'colljac:curve');
+  catch err
+    failures{end + 1} = sprintf ('%s: %s', label, err.message);
+    colljac_test_report (failures, count);
+    return;
+  end
+  % rho from p2 = 2 rho + 1/(2 rho), rho > 1/2.
+  rho = (result.p(2, :) + sqrt (result.p(2, :) .^ 2 - 4)) / 4;
+  exact = curve_at (rho);
+  off = [max(abs (result.p(1, :) - exact(1, :))), ...
+         max(abs (result.kappa - real (cos (2 * pi * sqrt (complex (rho - 1)))))), ...
+         max(abs (result.T - 2 * pi))];
+  if (~all (off < 1e-8) || min (rho) > 0.96)
+    failures{end + 1} = sprintf ('%s: to rho = %g, p1 %.2g, kappa %.2g, T %.2g off the closed form', ...
+                                 label, min (rho), off);
+  end
+  want = {'resonance_1_3', curve_at(10/9).', -1/2; 'resonance_1_4', curve_at(17/16).', 0; ...
+          'resonance_1_1', [-1, 5/2], 1};
+  kinds = cell (1, numel (result.events));
+  for k = 1:numel (result.events)
+    kinds{k} = result.events(k).kind;
+  end
+  count = count + 1;
+  if (~isequal (kinds(:), want(:, 1)))
+    failures{end + 1} = sprintf ('%s: events %s, not %s', label, strjoin (kinds, ' '), ...
+                                 strjoin (want(:, 1).', ' '));
+  else
+    for k = 1:numel (kinds)
+      e = result.events(k);
+      count = count + 1;
+      miss = [abs(e.p(:).' - want{k, 2}), abs(e.kappa - want{k, 3})];
+      if (~(all (miss < 1e-8) && e.bracket < 1e-8))
+        failures{end + 1} = sprintf ('%s: %s at (%.12g, %.12g), (p1, p2, kappa) %s off, bracket %.2g', ...
+                                     label, e.kind, e.p(1), e.p(2), num2str (miss, '%.2g '), e.bracket);
+      end
     end
   end
   colljac_test_report (failures, count);
