@@ -11,24 +11,25 @@ function [tests, closest] = colljac_codim2_tests (kind, multipliers, kappa)
 %
 % Which multipliers a test leaves out. On a fold curve the trivial
 % multiplier and the fold's own form a Jordan block at 1: cyclemult gives
-% them only to the square root of the rounding (1 +- 1e-8, or a complex
-% pair), so no test tells them apart; the two nearest 1 are left out
-% together. On a flip curve the one nearest -1 is the flip's own, the one
+% them only to the square root of their error (1 +- 1e-4 at N = 10,
+% m = 4, or a complex pair), so no test tells them apart; the two nearest
+% 1 are left out together. On a flip curve the one nearest -1 is the flip's own, the one
 % nearest 1 the trivial one. On a torus curve the curve's own pair is the
 % two nearest the roots of z^2 - 2 kappa z + 1 (e^(+-i acos kappa), or the
 % real pair with product 1 past kappa = +-1), and the trivial one is the
 % nearest 1 of the others.
 %
 % The forms:
-%   a multiplier reaching c (fold_flip, fold_torus on a torus curve,
-%   resonance_1_1 on a fold curve, resonance_1_2 on a flip curve): with C
-%   the k multipliers nearest c, the curve's own ones and the one that
-%   reaches c (k - 1 of them sit at c), the value is
+%   a multiplier reaching c (fold_flip; fold_torus and flip_torus on a
+%   torus curve; resonance_1_1 on a fold curve, resonance_1_2 on a flip
+%   curve): with C the k multipliers nearest c, the curve's own ones and
+%   the one that reaches c (k - 1 of them sit at c), the value is
 %       sum_(C) (mu - c) * prod_(others) (mu - c).
 %   The sum over the cluster is what is well conditioned in it (its
 %   members split like the roots of a Jordan block), and the product makes
 %   the value continuous where the k-th nearest multiplier changes.
-%   a pair on the unit circle (fold_torus, flip_torus, torus_torus):
+%   a pair on the unit circle (fold_torus on a fold curve, flip_torus
+%   on a flip curve, torus_torus):
 %       prod_(i < j) (mu_i mu_j - 1) over the multipliers not left out,
 %   continuous where two real multipliers meet and leave as a complex
 %   pair. It vanishes too where two real ones have product 1 (a neutral
