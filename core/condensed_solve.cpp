@@ -407,23 +407,37 @@ private:
     const double* blocks_;
 };
 
+int cores() {
+    const long online = sysconf(_SC_NPROCESSORS_ONLN);
+    return static_cast<int>(std::clamp<long>(online, 1, max_threads));
+}
+
+// The default: the cores, but no more threads than there are intervals
+// worth about a millisecond of elimination each (a thread's start and
+// join cost tens of microseconds, more on a loaded machine).
+int threads_for(const Shape& s) {
+    const double per_interval = 2.0 * s.rows * s.rows * s.columns;
+    const double per_thread = 2e7;
+    const double worth = std::max(1.0, std::floor(s.N * per_interval / per_thread));
+    return static_cast<int>(std::min<double>(cores(), worth));
+}
+
 }  // namespace
 
-int default_threads() {
-    const long cores = sysconf(_SC_NPROCESSORS_ONLN);
-    return static_cast<int>(std::clamp<long>(cores, 1, max_threads));
-}
+int default_threads() { return cores(); }
 
 Report solve(const System& system, const double* rhs, double* solution, const Options& options) {
     check_input(system, rhs);
     const Shape s(system);
-    const int threads = std::clamp(options.threads > 0 ? options.threads : default_threads(), 1, max_threads);
+    const int threads = std::clamp(options.threads > 0 ? options.threads : threads_for(s), 1, max_threads);
 
     // Everything the threads write is allocated here, by the calling thread.
     Scratch<double> blocks(checked_multiply(s.N, checked_multiply(s.rows, s.columns)));
     Scratch<int64_t> swaps(std::max<int64_t>(1, s.N * s.interior));
     Scratch<double> outside(std::max<int64_t>(1, checked_multiply(s.N, s.dense * s.interior)));
     Scratch<double> updates(checked_multiply(s.N, s.dense * (s.others() + 1)));
+    Scratch<int64_t> reaching_rows(checked_multiply(s.N, s.dense));
+    Scratch<int64_t> reaching_count(s.N);
     Scratch<int64_t> failed_column(s.N);
     Scratch<double> reduced(checked_multiply(s.dense, s.width));
 
@@ -442,8 +456,22 @@ Report solve(const System& system, const double* rhs, double* solution, const Op
             failed_column[i] = failed + 1;
             return;
         }
-        eliminate_outside_rows(block, s.columns, s.rows, s.interior, outside.data() + i * s.dense * s.interior,
-                               s.dense, updates.data() + i * s.dense * (s.others() + 1));
+        // Only the dense rows that reach the interval's interior take part
+        // (the boundary rows reach only the first and last mesh values).
+        double* w = outside.data() + i * s.dense * s.interior;
+        int64_t* reaching = reaching_rows.data() + i * s.dense;
+        int64_t count = 0;
+        for (int64_t t = 0; t < s.dense; ++t) {
+            bool reaches = false;
+            for (int64_t q = 0; q < s.interior && !reaches; ++q) reaches = w[q * s.dense + t] != 0;
+            if (reaches) reaching[count++] = t;
+        }
+        for (int64_t q = 0; q < s.interior; ++q)
+            for (int64_t r = 0; r < count; ++r) w[q * count + r] = w[q * s.dense + reaching[r]];
+        reaching_count[i] = count;
+        if (count > 0)
+            eliminate_outside_rows(block, s.columns, s.rows, s.interior, w, count,
+                                   updates.data() + i * s.dense * (s.others() + 1));
     });
     memory::poll_interrupt();
     for (int64_t i = 0; i < s.N; ++i) {
@@ -460,9 +488,11 @@ Report solve(const System& system, const double* rhs, double* solution, const Op
     // not depend on the threads).
     for (int64_t i = 0; i < s.N; ++i) {
         const double* update = updates.data() + i * s.dense * (s.others() + 1);
+        const int64_t count = reaching_count[i];
+        const int64_t* reaching = reaching_rows.data() + i * s.dense;
         for (int64_t q = 0; q <= s.others(); ++q) {
             const int64_t column = q < 2 * s.n ? i * s.n + q : s.trailing_column() + (q - 2 * s.n);
-            for (int64_t t = 0; t < s.dense; ++t) reduced[t * s.width + column] -= update[q * s.dense + t];
+            for (int64_t r = 0; r < count; ++r) reduced[reaching[r] * s.width + column] -= update[q * count + r];
         }
     }
 

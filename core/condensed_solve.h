@@ -46,7 +46,9 @@ struct System {
 };
 
 struct Options {
-    int threads = 0;  // threads for the intervals; 0: the machine's cores, capped
+    // Threads for the intervals; 0: the machine's cores (at most
+    // max_threads), fewer where the intervals are too little work to share.
+    int threads = 0;
 };
 
 struct Report {
@@ -56,7 +58,7 @@ struct Report {
 
 // The most threads a solve starts.
 constexpr int max_threads = 16;
-// The default: the machine's cores, at most max_threads.
+// The machine's cores, at most max_threads.
 int default_threads();
 
 // x = A⁻¹·b (size() values each). Errors (colljac::Error): "badSize" for
