@@ -454,14 +454,15 @@ private:
         const mxArray* value = get(item);
         if (!present(item, value)) return;
         if (item.form == Form::any) return;
-        // basis_derivatives may also be real sparse where the row takes it
-        // (its rows are in order here: the mutations make them so); then
-        // only its shape is checked.
-        const bool sparse_basis = colljac_small::plugin_row(kind_).row->sparse_basis_derivatives &&
-                                  item.source == Source::field &&
+        // basis_derivatives may also be real sparse (its rows are in order
+        // here: the mutations make them so); then only its shape is checked,
+        // and a row that takes it dense only refuses it once its shape is read.
+        const bool sparse_basis = item.source == Source::field &&
                                   item.number == field::basis_derivatives.number && mxIsDouble(value) &&
                                   mxIsSparse(value) && !mxIsComplex(value);
         if (!real_dense_double(value) && !sparse_basis) return add("wrongClass", item.name);
+        if (sparse_basis && !colljac_small::plugin_row(kind_).row->sparse_basis_derivatives)
+            add("wrongClass", item.name);
         const auto have = static_cast<std::int64_t>(mxGetNumberOfElements(value));
         switch (item.form) {
             case Form::doubles: {

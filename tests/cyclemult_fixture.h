@@ -21,7 +21,7 @@ namespace colljac_test {
 
 using Complex = std::complex<double>;
 using Multipliers = std::vector<Complex>;
-constexpr Kind inputs_of = Kind::flipmat;
+constexpr Kind inputs_of = Kind::cyclemult;  // its calls from its own row of the plug-in table
 constexpr double pi = 3.14159265358979323846;
 
 bool cyclemult_built();

@@ -1,6 +1,7 @@
 // cyclemult: the Floquet multipliers and the monodromy matrix of a cycle,
 // against systems whose monodromy is known in closed form. It reads
-// flipmat's inputs, so the calls are built with flipmat's layout.
+// flipmat's inputs; the calls are built from its own row of the plug-in
+// table.
 // Linear systems, the monodromy matrix, a cycle's trivial multiplier and
 // the accuracy against the plain product; the range of a double and the
 // host in cyclemult_range_test.cpp and cyclemult_host_test.cpp.
