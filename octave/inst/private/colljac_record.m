@@ -34,11 +34,15 @@ function d = colljac_record (record)
 
   % Phase row: interval i adds h_i * ref_derivative(g) * phase_weights(q) to
   % the state unknown g = i*m*n + q of each of its local unknowns q.
+  % All intervals at once (column i + 1 of g the unknowns of interval i);
+  % a mesh point two intervals share gets the sum of their two terms.
   mn = d.m * d.n;
-  d.phase_row = zeros (1, d.G);
-  for i = 0:d.N - 1
-    g = i * mn + (1:mn + d.n);
-    d.phase_row(g) = d.phase_row(g) ...
-                     + (d.widths(i + 1) * d.ref_derivative(g).') .* d.phase_weights(1:mn + d.n).';
-  end
+  g = (1:mn + d.n).' + (0:d.N - 1) * mn;
+  terms = (reshape (d.ref_derivative(g(:)), size (g)) .* d.widths(:).') .* d.phase_weights(1:mn + d.n);
+  row = zeros (d.G, 1);
+  inner = g(1:mn, :);
+  row(inner(:)) = reshape (terms(1:mn, :), [], 1);
+  shared = g(mn + 1:end, :);
+  row(shared(:)) = row(shared(:)) + reshape (terms(mn + 1:end, :), [], 1);
+  d.phase_row = row.';
 end
