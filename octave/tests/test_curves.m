@@ -120,26 +120,49 @@ function test_curves ()
     end
   end
 
-  % A step that cannot be corrected (one Newton step allowed) is halved
-  % down to MinStep; the run ends there with the start point returned.
-  lastwarn ('');
-  stalled = colljac_continue (two, run.events(1), colljac_options ('Curve', 'fold', 'MaxIterations', 1, ...
-                                                                   'InitialStep', 0.01, 'MinStep', 1e-3));
-  [message, id] = lastwarn ();
-  count = count + 1;
-  if (~(strcmp (id, 'colljac:curve') && ~isempty (strfind (message, 'step fell below')) ...
-        && numel (stalled.T) == 1 && abs (stalled.p(1) + 0.01) < 1e-12))
-    failures{end + 1} = sprintf ('a stalled curve: %d points, %s: %s', numel (stalled.T), id, message);
-  end
-
-  % Starts: a cycle with no multiplier -1 is no start of a flip curve.
-  count = count + 1;
-  try
-    colljac_continue (two, folds.points(:, 2), colljac_options ('Curve', 'flip', 'MaxSteps', 2));
-    failures{end + 1} = 'a flip curve started from a Bautin cycle';
-  catch err
-    if (~strcmp (err.identifier, 'colljac:curve:start'))
-      failures{end + 1} = sprintf ('the bad start raised %s: %s', err.identifier, err.message);
+  % How a run ends: leaving Range or a step below MinStep (one Newton
+  % step allowed, so that no step is corrected) ends it with a warning
+  % that says why, and it returns the points it has, all on the curve; a
+  % start that is no point of the asked kind (a Bautin cycle: no multiplier
+  % -1, no complex pair; one far from the fold) is an error that says so.
+  cycle = run.points(:, 1);       % the first cycle of the run in b1, near the fold
+  far = circle (one, 1.5, 1.5 ^ 4 - b2 * 1.5 ^ 2);   % radius 1.5, the fold's 0.32
+  ends = {
+    'out of range',   two, run.events(1), {'Range', [-Inf, Inf; 0.2, 0.5], 'MaxStep', 0.05}, ...
+                      'left the parameter range', 3
+    'below MinStep',  two, run.events(1), {'MaxIterations', 1, 'InitialStep', 0.01, 'MinStep', 1e-3}, ...
+                      'step fell below', 1
+    'not a flip',     two, [cycle; b2], {'Curve', 'flip'}, 'colljac:curve:start', 0
+    'not a torus',    two, [cycle; b2; 0.3], {'Curve', 'torus'}, 'colljac:curve:start', 0
+    'not a fold',     two, [far; b2], {'Curve', 'fold'}, ...
+                      'colljac:curve:start', 0
+  };
+  for k = 1:size (ends, 1)
+    [name, prob, start, pairs, expected, least] = ends{k, :};
+    count = count + 1;
+    options = colljac_options ('Curve', 'fold', 'MaxSteps', 40, pairs{:});
+    lastwarn ('');
+    try
+      ended = colljac_continue (prob, start, options);
+      [message, id] = lastwarn ();
+      if (least == 0)
+        failures{end + 1} = sprintf ('%s: the run started', name);
+        continue;
+      end
+      b1 = ended.p(1, :);
+      b2s = ended.p(2, :);
+      if (~(strcmp (id, 'colljac:curve') && ~isempty (strfind (message, expected)) ...
+            && numel (b1) >= least && max (abs (b1 + b2s .^ 2 / 4)) < 1e-9))
+        failures{end + 1} = sprintf ('%s: %d points, %.3g off the curve, %s: %s', name, numel (b1), ...
+                                     max (abs (b1 + b2s .^ 2 / 4)), id, message);
+      end
+      if (strcmp (name, 'out of range') && ~(all (b2s(1:end - 1) <= 0.5) && b2s(end) > 0.5))
+        failures{end + 1} = sprintf ('out of range: the run went on to b2 = %.3g', max (b2s));
+      end
+    catch err
+      if (least > 0 || ~strcmp (err.identifier, expected))
+        failures{end + 1} = sprintf ('%s: %s: %s', name, err.identifier, err.message);
+      end
     end
   end
 
