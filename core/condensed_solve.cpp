@@ -218,8 +218,9 @@ void read_interval(const System& system, const Shape& s, const double* rhs, int6
 // unknowns into `values` (width − 1 of them).
 class ReducedElimination {
 public:
-    ReducedElimination(const Shape& s, const double* dense_rows, const double* blocks)
-        : s_(s),
+    ReducedElimination(const Shape& s, const double* dense_rows, const double* blocks, bool orthogonal)
+        : orthogonal_(orthogonal),
+          s_(s),
           slots_(2 * s.n + s.dense),
           pool_(slots_ * s.width),
           last_(slots_),
@@ -228,7 +229,11 @@ public:
           offsets_(s.N * s.n),
           lasts_(s.N * s.n),
           saved_(s.N * s.n * (3 * s.n + s.k + 1)),
-          blocks_(blocks) {
+          blocks_(blocks),
+          near_(slots_),
+          v_(slots_),
+          columns_(s.width),
+          sums_(s.width) {
         for (int64_t t = 0; t < s.dense; ++t) {
             double* row = pool_.data() + t * s.width;
             std::memcpy(row, dense_rows + t * s.width, sizeof(double) * s.width);
@@ -286,20 +291,51 @@ private:
         const int64_t tail = s_.trailing_column();
         for (int64_t c = 0; c < n; ++c) {
             const int64_t column = j * n + c;
-            int64_t best = -1;
-            double largest = 0;
+            // The rows that reach no mesh value past x_{j+1} (every row but
+            // the dense ones with a longer reach) mix without fill: an
+            // orthogonal reflection among them. A longer row is a pivot
+            // only where it is larger than all of them together.
+            int64_t near_count = 0;
+            double near_norm = 0, far_largest = 0, largest = 0;
+            int64_t far_best = -1, largest_at = -1;
             for (int64_t q = 0; q < candidate_count_; ++q) {
-                const double v = std::fabs(row(candidates_[q])[column]);
-                if (v > largest) {
-                    largest = v;
-                    best = q;
+                const int64_t slot = candidates_[q];
+                const double v = row(slot)[column];
+                if (std::fabs(v) > largest) {
+                    largest = std::fabs(v);
+                    largest_at = q;
+                }
+                if (last_[slot] <= j + 1) {
+                    near_[near_count++] = q;
+                    near_norm = std::max(near_norm, std::fabs(v));
+                } else if (std::fabs(v) > far_largest) {
+                    far_largest = std::fabs(v);
+                    far_best = q;
                 }
             }
-            if (best < 0)
+            if (near_norm > 0) {
+                // The 2-norm, scaled by the largest so that it cannot overflow.
+                double sum = 0;
+                for (int64_t t = 0; t < near_count; ++t) {
+                    const double scaled = row(candidates_[near_[t]])[column] / near_norm;
+                    sum += scaled * scaled;
+                }
+                near_norm *= std::sqrt(sum);
+            }
+            if (!(near_norm > 0) && !(far_largest > 0))
                 fail("singular",
                      "the matrix is singular: no pivot for coordinate %lld of mesh point %lld, the end of interval "
                      "%lld (0-based), in the reduced system",
                      static_cast<long long>(c), static_cast<long long>(j * s_.m), static_cast<long long>(j - 1));
+            int64_t best;
+            if (!orthogonal_) {
+                best = largest_at;
+            } else if (far_largest > near_norm) {
+                best = far_best;
+            } else {
+                reflect(column, j, near_count, near_norm);
+                best = near_[0];
+            }
             const int64_t pivot_slot = candidates_[best];
             candidates_[best] = candidates_[--candidate_count_];
             pivot_slots[c] = pivot_slot;
@@ -335,6 +371,47 @@ private:
             std::fill(source, source + n, 0.0);
             std::fill(source + tail, source + s_.width, 0.0);
             free_[free_count_++] = slot;
+        }
+    }
+
+    // The Householder reflection that maps column `column` of the near rows
+    // (candidates near_[0 … count)) onto its first: that row then holds
+    // ∓norm there, the others 0. Applied over the columns the near rows can
+    // hold: the rest of x_j, x_{j+1}, x_0 and the trailing ones with b.
+    void reflect(int64_t column, int64_t j, int64_t count, double norm) {
+        const int64_t n = s_.n, tail = s_.trailing_column();
+        const int64_t end = std::min(j + 2, s_.N + 1) * n;
+        double* first = row(candidates_[near_[0]]);
+        const double alpha = first[column] > 0 ? -norm : norm;
+        // v = x − alpha·e_0, kept in v_; the reflection is I − v·vᵀ/(−alpha·v_0).
+        for (int64_t t = 0; t < count; ++t) v_[t] = row(candidates_[near_[t]])[column];
+        v_[0] -= alpha;
+        const double scale = -alpha * v_[0];
+        if (scale == 0) return;
+        int64_t used = 0;
+        auto gather = [&](int64_t from, int64_t to) {
+            for (int64_t x = from; x < to; ++x) columns_[used++] = x;
+        };
+        gather(column + 1, end);
+        gather(0, n);
+        gather(tail, s_.width);
+        std::fill(sums_.data(), sums_.data() + used, 0.0);
+        for (int64_t t = 0; t < count; ++t) {
+            const double* source = row(candidates_[near_[t]]);
+            const double weight = v_[t];
+            if (weight == 0) continue;
+            for (int64_t x = 0; x < used; ++x) sums_[x] += weight * source[columns_[x]];
+        }
+        int64_t reach = 0;
+        for (int64_t t = 0; t < count; ++t) reach = std::max(reach, last_[candidates_[near_[t]]]);
+        for (int64_t t = 0; t < count; ++t) {
+            const int64_t slot = candidates_[near_[t]];
+            double* target = row(slot);
+            const double factor = v_[t] / scale;
+            if (factor != 0)
+                for (int64_t x = 0; x < used; ++x) target[columns_[x]] -= factor * sums_[x];
+            target[column] = t == 0 ? alpha : 0.0;
+            last_[slot] = reach;
         }
     }
 
@@ -393,6 +470,7 @@ private:
         }
     }
 
+    bool orthogonal_;
     const Shape& s_;
     int64_t slots_;
     Scratch<double> pool_;
@@ -405,6 +483,10 @@ private:
     Scratch<int64_t> lasts_;
     GrowingBuffer saved_;
     const double* blocks_;
+    Scratch<int64_t> near_;    // a step's near rows, as candidate positions
+    Scratch<double> v_;        // a reflection's vector
+    Scratch<int64_t> columns_; // the columns a reflection touches
+    Scratch<double> sums_;     // vᵀ·rows over those columns
 };
 
 int cores() {
@@ -496,27 +578,33 @@ Report solve(const System& system, const double* rhs, double* solution, const Op
         }
     }
 
-    // Step 2: the mesh values and trailing unknowns.
+    // Steps 2 and 3, then the backward error; by row partial pivoting
+    // first, and again with the reflections where that was not enough.
     Scratch<double> values(s.width);
-    ReducedElimination(s, reduced.data(), blocks.data()).run(values.data());
-    memory::poll_interrupt();
-
-    // Step 3: the interior unknowns.
     Scratch<double> known(checked_multiply(s.N, s.others()));
-    for_each_interval(threads, s.N, [&](int64_t i) {
-        double* z = known.data() + i * s.others();
-        std::memcpy(z, values.data() + i * s.n, sizeof(double) * 2 * s.n);
-        std::memcpy(z + 2 * s.n, values.data() + s.trailing_column(), sizeof(double) * s.k);
-        condensed::back_substitute(blocks.data() + i * s.rows * s.columns, s.rows, s.interior, s.others(), z,
-                                   solution + i * s.m * s.n + s.n);
-    });
-    for (int64_t b = 0; b <= s.N; ++b)
-        std::memcpy(solution + b * s.m * s.n, values.data() + b * s.n, sizeof(double) * s.n);
-    std::memcpy(solution + s.G, values.data() + s.trailing_column(), sizeof(double) * s.k);
+    auto finish = [&](bool orthogonal) {
+        ReducedElimination(s, reduced.data(), blocks.data(), orthogonal).run(values.data());
+        memory::poll_interrupt();
+        for_each_interval(threads, s.N, [&](int64_t i) {
+            double* z = known.data() + i * s.others();
+            std::memcpy(z, values.data() + i * s.n, sizeof(double) * 2 * s.n);
+            std::memcpy(z + 2 * s.n, values.data() + s.trailing_column(), sizeof(double) * s.k);
+            condensed::back_substitute(blocks.data() + i * s.rows * s.columns, s.rows, s.interior, s.others(), z,
+                                       solution + i * s.m * s.n + s.n);
+        });
+        for (int64_t b = 0; b <= s.N; ++b)
+            std::memcpy(solution + b * s.m * s.n, values.data() + b * s.n, sizeof(double) * s.n);
+        std::memcpy(solution + s.G, values.data() + s.trailing_column(), sizeof(double) * s.k);
+        return backward_error(system.matrix, s.size, solution, rhs);
+    };
 
     Report report;
     report.threads = static_cast<int>(std::min<int64_t>(threads, s.N));
-    report.backward_error = backward_error(system.matrix, s.size, solution, rhs);
+    report.backward_error = finish(false);
+    if (!(report.backward_error <= options.pivoting_bound)) {
+        report.orthogonal = true;
+        report.backward_error = finish(true);
+    }
     return report;
 }
 

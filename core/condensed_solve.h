@@ -23,7 +23,14 @@
 //      mesh value the candidates are the rows left from the step before,
 //      the next interval's rows and every dense row, so a pivot is the
 //      largest in its whole column of the reduced matrix, as in dense
-//      partial pivoting; only the structure is used to skip known zeros;
+//      partial pivoting (and with its rare exponential growth); only the
+//      structure is used to skip known zeros. Where the backward error of
+//      the result is above Options::pivoting_bound, the reduced system is
+//      solved again with Householder reflections among the rows that reach
+//      no further than the next mesh value (the carried and the new
+//      interval's rows: orthogonal, so without growth), a dense row being
+//      a pivot only where it is larger than their whole column's norm, so
+//      every multiplier is at most 1;
 //   3. recovers the interior unknowns interval by interval;
 //   4. measures the backward error ‖A·x − b‖₁ / (‖A‖₁‖x‖₁ + ‖b‖₁).
 #pragma once
@@ -49,11 +56,16 @@ struct Options {
     // Threads for the intervals; 0: the machine's cores (at most
     // max_threads), fewer where the intervals are too little work to share.
     int threads = 0;
+    // The backward error above which the reduced system is solved again
+    // with orthogonal reflections among its interval rows (about twice the
+    // reduced system's work; it cannot grow as partial pivoting can).
+    double pivoting_bound = 1e-15;
 };
 
 struct Report {
     double backward_error = 0;  // ‖A·x − b‖₁ / (‖A‖₁‖x‖₁ + ‖b‖₁)
     int threads = 1;            // threads the intervals ran on
+    bool orthogonal = false;    // whether the reduced system took the reflections
 };
 
 // The most threads a solve starts.

@@ -177,9 +177,15 @@ struct Solved {
     condensed::Report report;
 };
 
-Solved solve(const Matrix& a, const std::vector<double>& b, int threads = 1) {
+// Partial pivoting, unless `reflections`: then the reduced system is
+// always solved again with the reflections.
+Solved solve(const Matrix& a, const std::vector<double>& b, int threads = 1, bool reflections = false) {
     Solved result{std::vector<double>(a.size()), {}};
-    result.report = condensed::solve(a.system(), b.data(), result.x.data(), condensed::Options{threads});
+    condensed::Options options;
+    options.threads = threads;
+    options.pivoting_bound = reflections ? -1.0 : 1.0;
+    result.report = condensed::solve(a.system(), b.data(), result.x.data(), options);
+    EXPECT_EQ(result.report.orthogonal, reflections);
     return result;
 }
 
@@ -208,14 +214,16 @@ TEST(CondensedSolve, MatchesDenseEliminationOnEveryLayout) {
                          std::to_string(size.N) + " m=" + std::to_string(size.m));
             const Matrix a = collocation_matrix(layout, size.n, size.N, size.m, ++seed);
             const std::vector<double> b = random_vector(a.size(), ++seed);
-            const Solved solved = solve(a, b);
             const std::vector<double> reference = dense_solve(a.dense(), b);
-            EXPECT_LE(solved.report.backward_error, 1e-14);
-            EXPECT_EQ(solved.report.backward_error, condensed::backward_error(a.system().matrix, a.size(),
-                                                                               solved.x.data(), b.data()));
-            // Both backward stable on a well-conditioned matrix: the same
-            // solution to well within its conditioning.
-            EXPECT_LE(relative_difference(solved.x, reference), 1e-9);
+            for (bool reflections : {false, true}) {
+                const Solved solved = solve(a, b, 1, reflections);
+                EXPECT_LE(solved.report.backward_error, 1e-14) << reflections;
+                EXPECT_EQ(solved.report.backward_error, condensed::backward_error(a.system().matrix, a.size(),
+                                                                                   solved.x.data(), b.data()));
+                // Both backward stable on a well-conditioned matrix: the same
+                // solution to well within its conditioning.
+                EXPECT_LE(relative_difference(solved.x, reference), 1e-9) << reflections;
+            }
         }
     }
 }
@@ -253,9 +261,11 @@ TEST(CondensedSolve, BackwardStableWhereTheMeshPartIsSingular) {
             SCOPED_TRACE("perturbation " + std::to_string(perturbation) + " n=" + std::to_string(size.n));
             const Matrix a = autonomous_matrix(size.n, size.N, size.m, perturbation, 7);
             const std::vector<double> b = random_vector(a.size(), 8);
-            const Solved solved = solve(a, b);
-            EXPECT_LE(solved.report.backward_error, 1e-14);
-            EXPECT_LE(relative_difference(solved.x, dense_solve(a.dense(), b)), 1e-7);
+            for (bool reflections : {false, true}) {
+                const Solved solved = solve(a, b, 1, reflections);
+                EXPECT_LE(solved.report.backward_error, 1e-14) << reflections;
+                EXPECT_LE(relative_difference(solved.x, dense_solve(a.dense(), b)), 1e-7) << reflections;
+            }
         }
     }
 }
@@ -270,8 +280,42 @@ TEST(CondensedSolve, BackwardStableWithTinyNaturalPivots) {
     }
     a.compress();
     const std::vector<double> b = random_vector(a.size(), 22);
-    const Solved solved = solve(a, b);
-    EXPECT_LE(solved.report.backward_error, 1e-14);
+    for (bool reflections : {false, true}) EXPECT_LE(solve(a, b, 1, reflections).report.backward_error, 1e-14);
+}
+
+// The trapezoidal rule for x' = M·x, M = [−1/6 1; 1 −1/6], h = 1, with
+// x_0 + x_N = b: an elimination in the mesh order that takes its pivots
+// from the interval rows alone, never from the boundary rows, grows as the
+// unstable mode, 2.4 per interval (a backward error of 1e-3 at N = 40).
+Matrix exponential_growth_matrix(int64_t N) {
+    Matrix a;
+    a.n = 2;
+    a.N = N;
+    a.m = 1;
+    const double M[2][2] = {{-1.0 / 6, 1}, {1, -1.0 / 6}};
+    for (int64_t i = 0; i < N; ++i)
+        for (int64_t r = 0; r < 2; ++r)
+            for (int64_t c = 0; c < 2; ++c) {
+                const double identity = r == c ? 1 : 0;
+                a.set(i * 2 + r, i * 2 + c, -identity - M[r][c] / 2);
+                a.set(i * 2 + r, (i + 1) * 2 + c, identity - M[r][c] / 2);
+            }
+    for (int64_t c = 0; c < 2; ++c) {
+        a.set(N * 2 + c, c, 1.0);
+        a.set(N * 2 + c, N * 2 + c, 1.0);
+    }
+    a.compress();
+    return a;
+}
+
+TEST(CondensedSolve, BackwardStableWherePartialPivotingGrows) {
+    for (int64_t N : {10, 40, 100, 400}) {
+        const Matrix a = exponential_growth_matrix(N);
+        for (bool reflections : {false, true}) {
+            const Solved solved = solve(a, std::vector<double>(a.size(), 1.0), 1, reflections);
+            EXPECT_LE(solved.report.backward_error, 1e-15) << "N = " << N << (reflections ? " reflections" : "");
+        }
+    }
 }
 
 TEST(CondensedSolve, ThreadsGiveTheSameBits) {
