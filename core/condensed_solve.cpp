@@ -164,23 +164,38 @@ void check_input(const System& system, const double* rhs) {
 // columns into each interval's `outside` (dense × interior, column-major).
 void read_dense_rows(const System& system, const Shape& s, const double* rhs, double* reduced, double* outside) {
     const SparseColumns& a = system.matrix;
+    const int64_t entries = at(a.starts, s.size);
+    bool finite = true;
+    for (int64_t e = 0; e < entries; ++e) finite &= std::isfinite(a.values[e]);
+    if (!finite) {
+        for (int64_t c = 0; c < s.size; ++c)
+            for (int64_t e = at(a.starts, c); e < at(a.starts, c + 1); ++e)
+                if (!std::isfinite(a.values[e]))
+                    fail("nonFinite", "the matrix entry at row %lld, column %lld (0-based) is NaN or infinite",
+                         static_cast<long long>(at(a.rows, e)), static_cast<long long>(c));
+    }
     for (int64_t c = 0; c < s.size; ++c) {
         const int64_t point = c / s.n, coordinate = c % s.n;
-        for (int64_t e = at(a.starts, c); e < at(a.starts, c + 1); ++e) {
-            const int64_t r = at(a.rows, e);
-            const double v = a.values[e];
-            if (!std::isfinite(v))
-                fail("nonFinite", "the matrix entry at row %lld, column %lld (0-based) is NaN or infinite",
-                     static_cast<long long>(r), static_cast<long long>(c));
-            if (r < s.R) {
-                const int64_t first = (r / s.rows) * s.m * s.n;
-                if (c < s.G && (c < first || c >= first + (s.m + 1) * s.n))
+        const Index* begin = a.rows + at(a.starts, c);
+        const Index* end = a.rows + at(a.starts, c + 1);
+        // Rows ascend: the collocation rows come first, and lie in the
+        // intervals that own the column where the first and last of them do.
+        const Index* dense = std::lower_bound(begin, end, s.R,
+                                              [](Index row, int64_t bound) { return static_cast<int64_t>(row) < bound; });
+        if (c < s.G && dense != begin) {
+            const int64_t first_interval = point % s.m == 0 && point > 0 ? point / s.m - 1 : point / s.m;
+            const int64_t last_interval = std::min(point / s.m, s.N - 1);
+            for (const Index* e : {begin, dense - 1}) {
+                const int64_t r = static_cast<int64_t>(*e);
+                if (r < first_interval * s.rows || r >= (last_interval + 1) * s.rows)
                     fail("badStructure",
                          "the entry at row %lld, column %lld (0-based) lies outside the columns of interval %lld",
                          static_cast<long long>(r), static_cast<long long>(c), static_cast<long long>(r / s.rows));
-                continue;
             }
-            const int64_t t = r - s.R;
+        }
+        for (const Index* e = dense; e != end; ++e) {
+            const int64_t t = static_cast<int64_t>(*e) - s.R;
+            const double v = a.values[e - a.rows];
             if (c >= s.G) {
                 reduced[t * s.width + s.trailing_column() + (c - s.G)] = v;
             } else if (point % s.m == 0) {
