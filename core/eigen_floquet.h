@@ -58,8 +58,13 @@ bool pencil_values(const Matrix& A, const Matrix& E, Eigen::VectorXcd& alphas, E
 // The n multipliers `sorted` (by decreasing modulus, each naming its column
 // of the pencil's eigenvectors `vectors`) refined by the periodic Schur form
 // of the cycle's transfer matrices; where that fails, the pencil's values
-// stay.
-void refine(const CondensedCycle& cycle, Multiplier* sorted, const Eigen::MatrixXcd& vectors);
+// stay. The sweeps stop after `stale_sweeps` of them split nothing new: few
+// from the pencil's eigenvectors, which start them near the invariant
+// subspaces; from the identity each subspace converges only at the ratio of
+// its neighbouring moduli per sweep, so that a split may take many.
+constexpr int seeded_stale_sweeps = 8;
+void refine(const CondensedCycle& cycle, Multiplier* sorted, const Eigen::MatrixXcd& vectors,
+            int stale_sweeps = seeded_stale_sweeps);
 
 // The values of a cluster the periodic Schur form did not separate: the
 // eigenvalues of closing·product, into values[0 … size − 1]; false (values

@@ -27,8 +27,6 @@ namespace {
 // basis and the others (entries of Z = Q_0ᵀ·Q_N, which is orthogonal) makes
 // the leading j-dimensional subspace invariant to the values' accuracy.
 constexpr double split_tolerance = 1e-10;
-// Sweeps without a new split before the iteration gives up on the rest.
-constexpr int stale_sweeps = 8;
 constexpr int most_sweeps = 200;
 
 // Scales `block` by the power of two that brings its largest entry into
@@ -107,14 +105,14 @@ void block_values(const Matrix& P, const Matrix& closing, std::int64_t scale, Mu
 // the other), by orthogonal iteration from a starting basis.
 class PeriodicSchur {
 public:
-    PeriodicSchur(const double* transfers, std::int64_t n, std::int64_t N, Matrix start)
-        : transfers_(transfers), n_(n), N_(N), start_(std::move(start)), Q_(n, n), R_(n, n), image_(n, n),
+    PeriodicSchur(const double* transfers, std::int64_t n, std::int64_t N, Matrix start, int stale_sweeps)
+        : transfers_(transfers), n_(n), N_(N), stale_sweeps_(stale_sweeps), start_(std::move(start)), Q_(n, n), R_(n, n), image_(n, n),
           Z_(n, n), blocks_(n, n), exponents_(n), split_(n + 1) {
         split_[0] = split_[n] = 1;
     }
 
     // Sweeps, each from the last one's end, until the blocks between the
-    // splits are of one or two columns, or `stale_sweeps` sweeps add no
+    // splits are of one or two columns, or `stale_sweeps_` sweeps add no
     // split; false where a sweep fails.
     bool split_off() {
         const std::int64_t n = n_;
@@ -135,7 +133,7 @@ public:
             if (splits > most_splits) {
                 most_splits = splits;
                 stale = 0;
-            } else if (++stale >= stale_sweeps) {
+            } else if (++stale >= stale_sweeps_) {
                 break;
             }
             start_ = Q_;
@@ -190,6 +188,7 @@ private:
     const double* transfers_;
     std::int64_t n_;
     std::int64_t N_;
+    int stale_sweeps_;
     Matrix start_;
     Matrix Q_, R_, image_, Z_;
     Matrix blocks_;                   // Π R_i on the blocks' diagonal places
@@ -199,7 +198,7 @@ private:
 
 }  // namespace
 
-void refine(const CondensedCycle& cycle, Multiplier* sorted, const Eigen::MatrixXcd& vectors) {
+void refine(const CondensedCycle& cycle, Multiplier* sorted, const Eigen::MatrixXcd& vectors, int stale_sweeps) {
     const std::int64_t n = cycle.dim();
     const std::int64_t N = cycle.intervals();
     for (std::int64_t k = 0; k < n; ++k)
@@ -213,7 +212,7 @@ void refine(const CondensedCycle& cycle, Multiplier* sorted, const Eigen::Matrix
         if (!ConstView(transfer, n, n).allFinite()) return;
     }
 
-    PeriodicSchur schur(transfers.data(), n, N, seed_basis(sorted, vectors, n));
+    PeriodicSchur schur(transfers.data(), n, N, seed_basis(sorted, vectors, n), stale_sweeps);
     if (!schur.split_off() || !schur.sweep(true)) return;
     schur.values(sorted);
 }

@@ -59,6 +59,45 @@ bool before(const Multiplier& a, const Multiplier& b) {
     return compare(a.imaginary, a.scale, b.imaginary, b.scale) > 0;
 }
 
+// The monodromy matrix's eigenvalues, unsorted, with no seed vectors (its
+// eigenvectors of the values far below the largest are rounding). The
+// sweeps that refine them start from the identity, and may take up to the
+// most sweeps to split them.
+constexpr int unseeded_stale_sweeps = 200;
+void monodromy_values(const CondensedCycle& cycle, Multiplier* values, Eigen::MatrixXcd& vectors) {
+    const std::int64_t n = cycle.dim();
+    Matrix M(n, n);
+    cycle.monodromy(M.data());
+    // No seed vectors: the periodic Schur sweeps start from the identity.
+    vectors = Eigen::MatrixXcd::Zero(n, n);
+    for (std::int64_t k = 0; k < n; ++k) values[k].vector = k;
+    if (!M.allFinite() || !floquet::cluster_values(Matrix::Identity(n, n), M, values))
+        fail("noConvergence", "the QZ iteration for the multipliers did not converge, nor did the real Schur "
+                              "form of the monodromy matrix (dim %lld)",
+             static_cast<long long>(n));
+    for (std::int64_t k = 0; k < n; ++k) {
+        Multiplier& mu = values[k];
+        mu.nan = std::isnan(mu.real) || std::isnan(mu.imaginary);
+        mu.scale = 0;
+    }
+}
+
+// The values sorted, refined by the periodic Schur form, and rounded into
+// the outputs.
+void finish(const CondensedCycle& cycle, Multiplier* sorted, const Eigen::MatrixXcd& vectors, int stale_sweeps,
+            double* real, double* imaginary, double* decades) {
+    const std::int64_t n = cycle.dim();
+    std::sort(sorted, sorted + n, before);
+    floquet::refine(cycle, sorted, vectors, stale_sweeps);
+    std::sort(sorted, sorted + n, before);
+    for (std::int64_t k = 0; k < n; ++k) {
+        const Multiplier& mu = sorted[k];
+        real[k] = scaled(mu.real, mu.scale);
+        imaginary[k] = scaled(mu.imaginary, mu.scale);
+        if (decades) decades[k] = mu.nan ? mu.real : std::log10(mu.modulus) + static_cast<double>(mu.scale) * log10_2;
+    }
+}
+
 }  // namespace
 
 CondensedCycle::CondensedCycle(const Mesh& mesh)
@@ -145,30 +184,36 @@ void CondensedCycle::multipliers(double* real, double* imaginary, double* decade
     Eigen::VectorXcd alphas;
     Eigen::VectorXd betas;
     Eigen::MatrixXcd vectors;
-    if (!floquet::pencil_values(A, E, alphas, betas, vectors))
-        fail("noConvergence", "the QZ iteration for the multipliers did not converge (dim %lld)",
-             static_cast<long long>(n));
     Scratch<Multiplier> sorted(n);
-    for (std::int64_t k = 0; k < n; ++k) {
-        const double beta = betas(k);
-        const double alpha_real = alphas(k).real();
-        const double alpha_imaginary = alphas(k).imag();
-        Multiplier& mu = sorted[k];
-        mu.real = alpha_real / beta;
-        mu.imaginary = alpha_imaginary == 0.0 ? 0.0 : alpha_imaginary / beta;
-        mu.modulus = floquet::modulus(mu.real, mu.imaginary);
-        mu.nan = std::isnan(mu.real) || std::isnan(mu.imaginary);
-        mu.vector = k;
+    if (floquet::pencil_values(A, E, alphas, betas, vectors)) {
+        for (std::int64_t k = 0; k < n; ++k) {
+            const double beta = betas(k);
+            const double alpha_real = alphas(k).real();
+            const double alpha_imaginary = alphas(k).imag();
+            Multiplier& mu = sorted[k];
+            mu.real = alpha_real / beta;
+            mu.imaginary = alpha_imaginary == 0.0 ? 0.0 : alpha_imaginary / beta;
+            mu.modulus = floquet::modulus(mu.real, mu.imaginary);
+            mu.nan = std::isnan(mu.real) || std::isnan(mu.imaginary);
+            mu.vector = k;
+        }
+    } else {
+        // Where QZ does not converge, the eigenvalues of the monodromy
+        // matrix (its real Schur form) stand in, and the periodic Schur
+        // sweeps, started from the identity, refine them as the pencil's.
+        monodromy_values(*this, sorted.data(), vectors);
+        finish(*this, sorted.data(), vectors, unseeded_stale_sweeps, real, imaginary, decades);
+        return;
     }
-    std::sort(sorted.data(), sorted.data() + n, before);
-    floquet::refine(*this, sorted.data(), vectors);
-    std::sort(sorted.data(), sorted.data() + n, before);
-    for (std::int64_t k = 0; k < n; ++k) {
-        const Multiplier& mu = sorted[k];
-        real[k] = scaled(mu.real, mu.scale);
-        imaginary[k] = scaled(mu.imaginary, mu.scale);
-        if (decades) decades[k] = mu.nan ? mu.real : std::log10(mu.modulus) + static_cast<double>(mu.scale) * log10_2;
-    }
+    finish(*this, sorted.data(), vectors, floquet::seeded_stale_sweeps, real, imaginary, decades);
+}
+
+void CondensedCycle::multipliers_from_monodromy(double* real, double* imaginary, double* decades) const {
+    const std::int64_t n = n_;
+    Scratch<Multiplier> sorted(n);
+    Eigen::MatrixXcd vectors;
+    monodromy_values(*this, sorted.data(), vectors);
+    finish(*this, sorted.data(), vectors, unseeded_stale_sweeps, real, imaginary, decades);
 }
 
 void CondensedCycle::monodromy(double* out) const {

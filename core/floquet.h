@@ -45,11 +45,19 @@ public:
     // larger imaginary part first; NaN last). A conjugate pair has exactly
     // opposite imaginary parts; a real multiplier has imaginary part +0. A
     // chain with a non-finite entry has NaN multipliers; with no interval,
-    // every multiplier is 1. Fails with "noConvergence" if QZ does not
-    // converge. Each keeps its relative accuracy down to the smallest normal
+    // every multiplier is 1. Where QZ does not converge, the values are
+    // multipliers_from_monodromy()'s. Each keeps its relative accuracy down to the smallest normal
     // double and up to the largest; a part beyond the largest is ±Inf. With
     // `decades`, log10 of each modulus (also of one beyond the range).
     void multipliers(double* real, double* imaginary, double* decades = nullptr) const;
+
+    // The same values from the eigenvalues of the monodromy matrix in place
+    // of QZ on the collapsed pair, refined alike: what multipliers() falls
+    // back on where QZ does not converge. Their accuracy is the periodic
+    // Schur form's where its sweeps split the values apart, and the
+    // monodromy matrix's on a block they do not; "noConvergence" where its
+    // real Schur form does not converge or it is not finite.
+    void multipliers_from_monodromy(double* real, double* imaginary, double* decades = nullptr) const;
 
     // The n × n monodromy matrix (column-major), the product of the
     // transfer matrices, last interval leftmost.
