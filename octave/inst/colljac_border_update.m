@@ -10,7 +10,9 @@ function borders = colljac_border_update (kind, prob, u, borders, kappa, M)
 %
 % New bordering vectors for the bordered matrix of kind (colljac_bordered)
 % at the point u of the family prob, from the matrix with the present
-% ones (M, when it is at hand, saves building it again). With
+% ones (M, when it is at hand, saves building it again; M may also be its
+% LU factors, the third output of colljac_test_function, which saves
+% factorising it again). With
 % M = [A B; C' 0], k rows in C' and l columns in B,
 %
 %     M [V; H] = [0; I_k]   gives the new rows    C := orth (V),
@@ -56,8 +58,10 @@ function borders = colljac_border_update (kind, prob, u, borders, kappa, M)
     colljac_require ('colljac_border_update', 'kappa', kappa, 'real scalar finite empty');
   end
   if (nargin >= 6)
-    colljac_require ('colljac_border_update', 'M', M, 'real empty', 'holds', ...
-                     {@(A) size (A, 1) == size (A, 2), 'square (the bordered matrix at u)'});
+    if (~(isstruct (M) && isfield (M, 'A')))
+      colljac_require ('colljac_border_update', 'M', M, 'real empty', 'holds', ...
+                       {@(A) size (A, 1) == size (A, 2), 'square (the bordered matrix at u)'});
+    end
   end
   if (nargin < 5)
     kappa = [];
@@ -89,7 +93,11 @@ function borders = colljac_border_update (kind, prob, u, borders, kappa, M)
     if (isempty (M))
       M = colljac_bordered_matrix (kind, prob, u, borders.record, kappa);
     end
-    order = size (M, 1);
+    if (isstruct (M))
+      order = size (M.A, 1);
+    else
+      order = size (M, 1);
+    end
     % One factorisation for both: M and M'.
     [V, factors] = colljac_solve (M, [zeros(order - k, k); eye(k)]);
     W = colljac_solve (factors, [zeros(order - l, l); eye(l)], 'transpose');

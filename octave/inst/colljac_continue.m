@@ -149,8 +149,11 @@ function result = colljac_continue (prob, start, opts)
       gn.(kind) = NaN;
       Mn.(kind) = [];
       if (mon.(kind).active && isfinite (kappa_for (kind, sn)))
-        [gn.(kind), Mn.(kind)] = colljac_test_function (kind, prob, next, mon.(kind).borders, ...
-                                                        kappa_for (kind, sn));
+        [gn.(kind), Mn.(kind), factors] = colljac_test_function (kind, prob, next, ...
+                                                                 mon.(kind).borders, kappa_for (kind, sn));
+        if (~isempty (factors))
+          Mn.(kind) = factors;              % border_update solves with the same LU
+        end
       end
     end
     [events, rejected] = bracket_events (prob, u, t, next, h, s, sn, turned, mon, gn, options.detect);

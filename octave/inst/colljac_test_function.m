@@ -1,6 +1,6 @@
-function [g, M] = colljac_test_function (kind, prob, u, borders, kappa)
-% [g, M] = colljac_test_function (kind, prob, u, borders)
-% [g, M] = colljac_test_function ('torus', prob, u, borders, kappa)
+function [g, M, factors] = colljac_test_function (kind, prob, u, borders, kappa)
+% [g, M, factors] = colljac_test_function (kind, prob, u, borders)
+% [g, M, factors] = colljac_test_function ('torus', prob, u, borders, kappa)
 %
 % Plug-in level: a building block of colljac_continue, for calling the
 % plug-ins directly; the way in is colljac_problem, colljac_options and
@@ -9,7 +9,8 @@ function [g, M] = colljac_test_function (kind, prob, u, borders, kappa)
 % The test function of a bifurcation of cycles of kind at the point u of
 % the family prob, from the bordered matrix (colljac_bordered) with the
 % bordering vectors in borders (colljac_border_update). M is the plug-in's
-% matrix.
+% matrix; factors its LU (as colljac_border_update takes it in place of M)
+% where g came from M itself, [] for 'branch' (g from M bordered again).
 %
 % With M = [A b; c' 0], the test function is g in
 %
@@ -72,6 +73,7 @@ function [g, M] = colljac_test_function (kind, prob, u, borders, kappa)
     colljac_require ('colljac_test_function', 'kappa', kappa, 'real scalar finite empty');
   end
   record = borders.record;
+  factors = [];
   switch kind
     case 'torus'
       if (nargin < 5 || isempty (kappa))
@@ -80,7 +82,7 @@ function [g, M] = colljac_test_function (kind, prob, u, borders, kappa)
       end
       M = colljac_bordered_matrix (kind, prob, u, record, kappa);
       order = size (M, 1);
-      Z = colljac_solve (M, [zeros(order - 2, 2); eye(2)]);
+      [Z, factors] = colljac_solve (M, [zeros(order - 2, 2); eye(2)]);
       Gm = Z(order - 1:order, :);
       if (isfield (borders, 'reference') && ~isempty (borders.reference))
         S0 = borders.reference;
@@ -95,7 +97,7 @@ function [g, M] = colljac_test_function (kind, prob, u, borders, kappa)
       g = z(end);
     otherwise
       M = colljac_bordered_matrix (kind, prob, u, record, []);
-      z = colljac_solve (M, [zeros(size (M, 1) - 1, 1); 1]);
+      [z, factors] = colljac_solve (M, [zeros(size (M, 1) - 1, 1); 1]);
       g = z(end);
   end
 end
