@@ -20,7 +20,11 @@
 // two stages poll for a pending interrupt, the reduction to Hessenberg-
 // triangular form at every column (about 3 ms of work at n = 700), the
 // iteration at every step, where it looks for a negligible subdiagonal
-// entry. Both are Eigen's own, operation for operation, with the poll added.
+// entry. Both are Eigen's own, operation for operation, with the poll added,
+// and one comparison made inclusive: a subdiagonal entry that is exactly 0
+// is negligible even when S is the zero matrix (a cycle whose transfer
+// matrices vanish), where the strict test, against 0, never deflates and
+// the iteration never ends.
 template <>
 inline void Eigen::RealQZ<Eigen::MatrixXd>::hessenbergTriangular() {
     const Index dim = m_S.cols();
@@ -59,7 +63,7 @@ inline Eigen::Index Eigen::RealQZ<Eigen::MatrixXd>::findSmallSubdiagEntry(Index 
     while (res > 0) {
         Scalar s = std::abs(m_S.coeff(res - 1, res - 1)) + std::abs(m_S.coeff(res, res));
         if (s == Scalar(0.0)) s = m_normOfS;
-        if (std::abs(m_S.coeff(res, res - 1)) < NumTraits<Scalar>::epsilon() * s) break;
+        if (std::abs(m_S.coeff(res, res - 1)) <= NumTraits<Scalar>::epsilon() * s) break;
         res--;
     }
     return res;
