@@ -288,6 +288,37 @@ OwnedArrays::~OwnedArrays() {
     for (std::int64_t k = 0; k < arrays_.size(); ++k) OwnedArray destroyed_with_this(arrays_[k]);
 }
 
+#if defined(COLLJAC_HOST_OCTAVE)
+namespace {
+
+// From this many entries on, Octave's own matrix is the cheaper output: the
+// one host call it takes (tens of microseconds) is less than the copy and
+// the second zero-filled block it saves (about 5 ns an entry at this size).
+constexpr std::int64_t octave_owned_output_capacity = 1 << 15;
+
+// spalloc (rows, columns, capacity): a sparse matrix of Octave's, zero-filled,
+// all column starts 0, whose arrays the plug-in may write until it returns
+// the matrix (it holds the only reference).
+OwnedArray octave_sparse_matrix(std::int64_t rows, std::int64_t columns, std::int64_t capacity) {
+    OwnedArray sizes[3] = {OwnedArray::column(1), OwnedArray::column(1), OwnedArray::column(1)};
+    sizes[0].doubles()[0] = static_cast<double>(rows);
+    sizes[1].doubles()[0] = static_cast<double>(columns);
+    sizes[2].doubles()[0] = static_cast<double>(capacity);
+    ArgumentList arguments(3);
+    for (int k = 0; k < 3; ++k) arguments.set(k, sizes[k].get());
+    OwnedArray matrix = arguments.call("spalloc");
+    const Array view = matrix.view();
+    if (!view.is_real_sparse_double() || static_cast<std::int64_t>(view.rows()) != rows ||
+        static_cast<std::int64_t>(view.columns()) != columns || view.sparse_capacity() < capacity ||
+        !doubles_of(matrix.get()) || !row_indices_of(matrix.get()) || !column_starts_of(matrix.get()))
+        fail("badResult", "the host function \"spalloc\" did not return a %lld x %lld sparse matrix with room for %lld entries",
+             static_cast<long long>(rows), static_cast<long long>(columns), static_cast<long long>(capacity));
+    return matrix;
+}
+
+}  // namespace
+#endif
+
 SparseOutput::SparseOutput(std::int64_t rows, std::int64_t columns, std::int64_t capacity) {
     const std::int64_t limit = max_index();
     if (rows > limit || columns > limit || capacity > limit)
@@ -298,10 +329,9 @@ SparseOutput::SparseOutput(std::int64_t rows, std::int64_t columns, std::int64_t
 #if defined(COLLJAC_HOST_OCTAVE)
     // Octave allocates a sparse array's storage inside mxCreateSparse and
     // loses what it has allocated when part of it fails, for the rest of the
-    // session. So: an array with room for one entry, then its storage from
-    // mxCalloc, which Octave reclaims at its error like every block of the
-    // call. A trial allocation of the same size first makes a capacity the
-    // process cannot hold this plug-in's outOfMemory, not Octave's error.
+    // session. A trial allocation of the same size first makes a capacity
+    // the process cannot hold this plug-in's outOfMemory, not Octave's
+    // error.
     if (capacity > 1) {
         const auto count = static_cast<std::size_t>(capacity);
         std::unique_ptr<void, void (*)(void*)> trial_values(std::malloc(count * sizeof(double)), std::free);
@@ -310,20 +340,33 @@ SparseOutput::SparseOutput(std::int64_t rows, std::int64_t columns, std::int64_t
             fail("outOfMemory", "the host could not hold the output matrix's %lld entries",
                  static_cast<long long>(capacity));
     }
-    RawArray* array = create_sparse(rows, columns, capacity > 1 ? 1 : capacity);
-    if (!array) fail("outOfMemory", "the host could not create the output matrix");
-    array_ = OwnedArray(array);
-    if (capacity > 1) {
-        Scratch<double> values(capacity);
-        Scratch<Index> row_indices(capacity);
-        double* old_values = doubles_of(array);
-        Index* old_rows = row_indices_of(array);
-        attach_storage(array, values.data(), row_indices.data(), capacity);
-        // The array owns them now, and frees them with itself.
-        values.release();
-        row_indices.release();
-        host::release(nullptr, old_values);
-        host::release(nullptr, old_rows);
+    RawArray* array = nullptr;
+    if (capacity >= octave_owned_output_capacity) {
+        // A large output as Octave's own sparse matrix (spalloc), written
+        // in place: Octave returns it as it is, where an array of
+        // mxCreateSparse is copied entry by entry into a new zero-filled
+        // Octave matrix when the call returns.
+        array_ = octave_sparse_matrix(rows, columns, capacity);
+        array = array_.get();
+    } else {
+        // A small one: an array with room for one entry, then its storage
+        // from mxCalloc, which Octave reclaims at its error like every
+        // block of the call.
+        array = create_sparse(rows, columns, capacity > 1 ? 1 : capacity);
+        if (!array) fail("outOfMemory", "the host could not create the output matrix");
+        array_ = OwnedArray(array);
+        if (capacity > 1) {
+            Scratch<double> values(capacity);
+            Scratch<Index> row_indices(capacity);
+            double* old_values = doubles_of(array);
+            Index* old_rows = row_indices_of(array);
+            attach_storage(array, values.data(), row_indices.data(), capacity);
+            // The array owns them now, and frees them with itself.
+            values.release();
+            row_indices.release();
+            host::release(nullptr, old_values);
+            host::release(nullptr, old_rows);
+        }
     }
 #else
     RawArray* array = create_sparse(rows, columns, capacity);

@@ -1,0 +1,181 @@
+% Octave's share of one batched cyclemat call: the call, the same host
+% calls made alone (the user's functions), the difference (what the
+% plug-in and Octave's handling of its arrays cost), per entry; and the
+% same matrix built by a user's vectorised code, one sparse (i, j, v) from
+% precomputed index vectors. Medians of repeated calls, in a Markdown table.
+%
+%   octave-cli --no-gui --norc --no-history bench/octave/bench_octave_share.m
+%
+% (from the project root; COLLJAC_OCTAVE_MEX names the folder of the .mex
+% files, default build/octave/mex; COLLJAC_OCTAVE_BENCH_SIZES='2 640 4'
+% picks the sizes (n N m); COLLJAC_OCTAVE_BENCH_REPEATS the calls per
+% median, default 41.)
+1;
+
+function t = median_of (count, action)
+  t = zeros (count, 1);
+  for k = 1:count
+    started = tic;
+    action ();
+    t(k) = toc (started);
+  end
+  t = median (t);
+end
+
+% The vectorised user's code split in two: what depends only on the mesh
+% (index vectors, the constant part of the blocks), made once; and what a
+% call must do, the host functions and one sparse (i, j, v).
+function fixed = vectorised_setup (args)
+  record = args{7};
+  n = record.dim; N = record.mesh_intervals; m = record.colloc_points;
+  G = record.coord_count; R = G - n; mn = m * n;
+  fixed.n = n; fixed.N = N; fixed.m = m; fixed.G = G; fixed.R = R;
+  fixed.L = record.basis_values;
+  fixed.owned = (0:N - 1) * m + (1:m + 1)';
+  D = reshape (record.basis_derivatives, n, m, n, m + 1);
+  h = reshape (record.interval_widths, 1, 1, 1, 1, N);
+  fixed.Dh = D ./ h;
+  fixed.W = reshape (fixed.L', 1, m, 1, m + 1);
+  block_rows = (0:n - 1)' + (0:m - 1) * n + reshape ((0:N - 1) * mn, 1, 1, 1, 1, N);
+  block_columns = reshape (0:n - 1, 1, 1, n) + reshape ((0:m) * n, 1, 1, 1, m + 1) + reshape ((0:N - 1) * mn, 1, 1, 1, 1, N);
+  block_size = [n, m, n, m + 1, N];
+  block_rows = block_rows + zeros (block_size);
+  block_columns = block_columns + zeros (block_size);
+  k = (0:n - 1)';
+  q = (0:(m + 1) * n - 1)';
+  phase_columns = q + (0:N - 1) * mn;
+  fixed.phase = record.ref_derivative(phase_columns + 1) .* record.phase_weights(:) .* record.interval_widths(:)';
+  phase_rows = G * ones (numel (phase_columns), 1);
+  fixed.I = [block_rows(:); R + k; R + k; phase_rows; (0:R - 1)'; (0:R - 1)'] + 1;
+  fixed.C = [block_columns(:); k; R + k; phase_columns(:); G * ones(R, 1); (G + 1) * ones(R, 1)] + 1;
+  fixed.a = record.active_params(1);
+end
+
+function S = vectorised_call (fixed, args)
+  f = args{1}; state = args{2}; params = args{3}; T = args{4}; jac = args{9}; pjac = args{11};
+  n = fixed.n; N = fixed.N; m = fixed.m; G = fixed.G; R = fixed.R;
+  X = reshape (state(1:G), n, []);
+  Xi = reshape (permute (reshape (X(:, fixed.owned), n, m + 1, N), [1 3 2]), n * N, m + 1);
+  Xc = reshape (permute (reshape (Xi * fixed.L, n, N, m), [1 3 2]), n, m * N);
+  F = f (0, Xc, params(1), params(2));
+  J = jac (0, Xc, params(1), params(2));
+  Jp = pjac (0, Xc, params(1), params(2));
+  Ji = permute (reshape (J, n, n, m, N), [1 3 2 5 4]);
+  V = fixed.Dh - (fixed.W .* Ji) * T;
+  parameter = -T * Jp(:, fixed.a, :);
+  values = [V(:); ones(n, 1); -ones(n, 1); fixed.phase(:); -F(:); parameter(:)];
+  S = sparse (fixed.I, fixed.C, values, G + 1, G + 2);
+end
+
+function system = test_system (n)
+  % n = 2: the Van der Pol oscillator, p1 = mu. Otherwise x' = A x + p1 x.^2
+  % with a dense A: a dense Jacobian A + diag (2 p1 x).
+  if (n == 2)
+    system.f = @(t, X, mu, unused) [X(2, :); mu * (1 - X(1, :) .^ 2) .* X(2, :) - X(1, :)];
+    system.jac = @(t, X, mu, unused) reshape ([zeros(1, size (X, 2)); -2 * mu * X(1, :) .* X(2, :) - 1; ...
+                                               ones(1, size (X, 2)); mu * (1 - X(1, :) .^ 2)], 2, 2, size (X, 2));
+    system.pjac = @(t, X, mu, unused) reshape ([zeros(1, size (X, 2)); (1 - X(1, :) .^ 2) .* X(2, :); ...
+                                                zeros(2, size (X, 2))], 2, 2, size (X, 2));
+  else
+    [k, l] = meshgrid (0:n - 1, 0:n - 1);
+    A = 0.25 * sin (1 + l + 2 * k) / sqrt (n) - eye (n);
+    diagonal = (0:n - 1)' * (n + 1) + 1;
+    system.f = @(t, X, p1, unused) A * X + p1 * X .^ 2;
+    system.jac = @(t, X, p1, unused) dense_jacobian (A, diagonal, X, p1);
+    system.pjac = @(t, X, p1, unused) reshape ([X .^ 2; zeros(n, size (X, 2))], n, 2, size (X, 2));
+  end
+end
+
+function J = dense_jacobian (A, diagonal, X, p1)
+  [n, M] = size (X);
+  J = repmat (A, [1, 1, M]);
+  at = diagonal + n * n * (0:M - 1);
+  J(at) = J(at) + 2 * p1 * reshape (X, n, M);
+end
+
+function [args, record, mesh] = inputs (name, system, n, N, m)
+  if (strcmp (name, 'torusmat'))
+    N = max (1, floor (N / 2));    % the mesh is laid out twice
+  end
+  widths = (1 + 0.5 * sin (2 * pi * ((0:N - 1)' + 0.5) / N)) / N;
+  [record, mesh] = colljac_mesh (n, N, m, 'widths', widths, 'active_params', 1, 'stored_period', 2 * pi, ...
+                                 'sparse', false);   % the vectorised assembly reshapes D
+  G = mesh.G;
+  L = G + mesh.R + 2;
+  wave = @(count, scale, offset) offset + scale * sin (0.37 * (0:count - 1)' + 1);
+  record.ref_derivative = wave (G, 0.8, 0.1);
+  record.fold_border_row = wave (L, 0.2, 0.7);
+  record.fold_border_column = wave (L, 0.9, 0.1);
+  record.torus_border_column = wave (L, 0.3, 0.8);
+  record.torus_border_column2 = wave (L, 0.6, 0.9);
+  record.torus_border_row = wave (L, 0.1, 0.6);
+  record.torus_border_row2 = wave (L, 0.8, 0.5);
+  P = mesh.P;
+  state = 1.5 * cos (2 * pi * (0:P - 1) / (P - 1) + 0.7 * (0:n - 1)');
+  state = state(:);
+  params = [1; 0];
+  T = 6.6;
+  if (strcmp (name, 'torusmat'))
+    args = {system.f, state, [], T, 0.3, [], [], record, {1, 0}, system.jac};
+  elseif (strcmp (name, 'foldmat'))
+    args = {system.f, state, params, T, [], [], record, {1, 0}, system.jac};
+  else
+    args = {system.f, state, params, T, [], [], record, {1, 0}, system.jac, [], system.pjac};
+  end
+end
+
+% The host calls one batched call makes: at the collocation points Xc
+% (and foldmat's mesh points Xm).
+function host_calls (system, Xc, Xm, name)
+  if (strcmp (name, 'foldmat'))
+    feval (system.f, 0, Xm, 1, 0);
+  end
+  if (~strcmp (name, 'torusmat'))
+    feval (system.f, 0, Xc, 1, 0);
+  end
+  cjac (system.f, system.jac, Xc, {1, 0}, 1);
+  if (strcmp (name, 'cyclemat'))
+    cjacp (system.f, system.pjac, Xc, {1, 0}, 1);
+  end
+end
+
+
+here = fileparts (mfilename ('fullpath'));
+root = fileparts (fileparts (here));
+addpath (fullfile (root, 'octave', 'inst'));
+mex_dir = getenv ('COLLJAC_OCTAVE_MEX');
+if (isempty (mex_dir))
+  mex_dir = fullfile (root, 'build', 'octave', 'mex');
+end
+addpath (mex_dir);
+
+sizes = [2 640 4; 10 100 4; 50 10 4; 50 100 4];
+if (~isempty (getenv ('COLLJAC_OCTAVE_BENCH_SIZES')))
+  sizes = str2num (getenv ('COLLJAC_OCTAVE_BENCH_SIZES'));
+end
+repeats = 41;
+if (~isempty (getenv ('COLLJAC_OCTAVE_BENCH_REPEATS')))
+  repeats = str2double (getenv ('COLLJAC_OCTAVE_BENCH_REPEATS'));
+end
+batched = struct ('batch', true);
+
+fprintf ('| n x N x m | entries | batched call, ms | host calls, ms | plug-in part, ms | plug-in part, ns per entry | vectorised sparse (i, j, v), ms | vectorised / batched |\n');
+fprintf ('|---|--:|--:|--:|--:|--:|--:|--:|\n');
+for s = 1:size (sizes, 1)
+  n = sizes(s, 1); N = sizes(s, 2); m = sizes(s, 3);
+  system = test_system (n);
+  [args, record] = inputs ('cyclemat', system, n, N, m);
+  A = cyclemat (args{:}, batched);
+  fixed = vectorised_setup (args);
+  V = vectorised_call (fixed, args);
+  if (max (max (abs (V - A))) > 1e-9 * max (1, max (max (abs (A)))))
+    error ('bench_octave_share: the vectorised assembly differs from cyclemat');
+  end
+  Xc = rand (n, record.mesh_intervals * m);
+  t_batch = median_of (repeats, @() cyclemat (args{:}, batched));
+  t_hosts = median_of (repeats, @() host_calls (system, Xc, [], 'cyclemat'));
+  t_vector = median_of (repeats, @() vectorised_call (fixed, args));
+  own = t_batch - t_hosts;
+  fprintf ('| %dx%dx%d | %d | %.3f | %.3f | %.3f | %.1f | %.3f | %.1f |\n', n, N, m, nnz (A), 1e3 * t_batch, ...
+           1e3 * t_hosts, 1e3 * own, 1e9 * own / nnz (A), 1e3 * t_vector, t_vector / t_batch);
+end
