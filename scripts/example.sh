@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The main job. Installs what is missing, builds the plug-ins from scratch in
 # build/ for GNU Octave, and runs the continuation example: the family of
-# limit cycles of the Bautin normal form, its fold located and refined, and
-# PNG pictures written to out/ (or the folder given as the first argument).
+# limit cycles of the Bautin normal form followed by the toolbox, its fold
+# located, the fold curve in two parameters followed from it and compared
+# with the parabola it lies on, and PNG pictures written to out/ (or the
+# folder given as the first argument).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash octave/install-deps.sh

@@ -3,6 +3,9 @@ function [record, mesh] = colljac_mesh (n, N, m, varargin)
 % record = colljac_mesh (..., name, value, ...)
 % [record, mesh] = colljac_mesh (...)
 %
+% Plug-in level: the record the plug-ins read, for calling them directly;
+% the way in is colljac_problem, colljac_options and colljac_continue.
+%
 % Problem record for the colljac plug-ins: the collocation data of N mesh
 % intervals with m collocation points each, for a system of dimension n.
 %
