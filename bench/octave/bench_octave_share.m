@@ -140,6 +140,14 @@ function host_calls (system, Xc, Xm, name)
 end
 
 
+% The user's three handles called directly, as the vectorised code calls
+% them (the host calls above go through feval, cjac and cjacp).
+function handles_alone (system, Xc)
+  system.f (0, Xc, 1, 0);
+  system.jac (0, Xc, 1, 0);
+  system.pjac (0, Xc, 1, 0);
+end
+
 here = fileparts (mfilename ('fullpath'));
 root = fileparts (fileparts (here));
 addpath (fullfile (root, 'octave', 'inst'));
@@ -149,7 +157,7 @@ if (isempty (mex_dir))
 end
 addpath (mex_dir);
 
-sizes = [2 640 4; 10 100 4; 50 10 4; 50 100 4];
+sizes = [2 640 4; 2 100 4; 10 100 4; 50 100 4; 50 200 4];
 if (~isempty (getenv ('COLLJAC_OCTAVE_BENCH_SIZES')))
   sizes = str2num (getenv ('COLLJAC_OCTAVE_BENCH_SIZES'));
 end
@@ -159,8 +167,8 @@ if (~isempty (getenv ('COLLJAC_OCTAVE_BENCH_REPEATS')))
 end
 batched = struct ('batch', true);
 
-fprintf ('| n x N x m | entries | batched call, ms | host calls, ms | plug-in part, ms | plug-in part, ns per entry | vectorised sparse (i, j, v), ms | vectorised / batched |\n');
-fprintf ('|---|--:|--:|--:|--:|--:|--:|--:|\n');
+fprintf ('| n x N x m | entries | batched call, ms | host calls, ms | plug-in part, ms | plug-in part, ns per entry | the handles alone, ms | vectorised sparse (i, j, v), ms | vectorised / batched |\n');
+fprintf ('|---|--:|--:|--:|--:|--:|--:|--:|--:|\n');
 for s = 1:size (sizes, 1)
   n = sizes(s, 1); N = sizes(s, 2); m = sizes(s, 3);
   system = test_system (n);
@@ -175,7 +183,8 @@ for s = 1:size (sizes, 1)
   t_batch = median_of (repeats, @() cyclemat (args{:}, batched));
   t_hosts = median_of (repeats, @() host_calls (system, Xc, [], 'cyclemat'));
   t_vector = median_of (repeats, @() vectorised_call (fixed, args));
+  t_handles = median_of (repeats, @() handles_alone (system, Xc));
   own = t_batch - t_hosts;
-  fprintf ('| %dx%dx%d | %d | %.3f | %.3f | %.3f | %.1f | %.3f | %.1f |\n', n, N, m, nnz (A), 1e3 * t_batch, ...
-           1e3 * t_hosts, 1e3 * own, 1e9 * own / nnz (A), 1e3 * t_vector, t_vector / t_batch);
+  fprintf ('| %dx%dx%d | %d | %.3f | %.3f | %.3f | %.1f | %.3f | %.3f | %.1f |\n', n, N, m, nnz (A), 1e3 * t_batch, ...
+           1e3 * t_hosts, 1e3 * own, 1e9 * own / nnz (A), 1e3 * t_handles, 1e3 * t_vector, t_vector / t_batch);
 end
