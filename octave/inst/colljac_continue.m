@@ -194,11 +194,7 @@ function result = colljac_continue (prob, start, opts)
       break;
     end
     after = after - 1;
-    if (iterations <= 3)
-      h = min (h * 1.3, options.max_step);
-    elseif (iterations >= 6)
-      h = h / 2;
-    end
+    h = colljac_next_step (h, iterations, options.max_step);
   end
   result.stable = result.unstable == 0;
   % The layout shared with the curves: a row per free parameter, a row per

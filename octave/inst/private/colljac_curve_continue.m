@@ -178,11 +178,7 @@ function result = colljac_curve_continue (prob, start, opts)
       break;
     end
     after = after - 1;
-    if (iterations <= 3)
-      h = min (h * 1.3, opts.MaxStep);
-    elseif (iterations >= 6)
-      h = h / 2;
-    end
+    h = colljac_next_step (h, iterations, opts.MaxStep);
   end
   result.stable = result.unstable == 0;
   if (~isempty (why))
