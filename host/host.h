@@ -145,7 +145,8 @@ private:
 class SparseOutput {
 public:
     // rows x columns with room for exactly `capacity` entries; all column
-    // starts are 0.
+    // starts are 0. In Octave a large one is Octave's own matrix, written
+    // in place, which Octave returns without a copy.
     SparseOutput(std::int64_t rows, std::int64_t columns, std::int64_t capacity);
 
     double* values() const { return values_; }
