@@ -27,16 +27,13 @@ using std::int64_t;
 // eigenvalues ℓ_j = −2 + 2·cos(2πj/q), each giving λ² + 0.2·λ + 1 − c·ℓ_j = 0.
 constexpr double coupling = 0.1;
 
-// Detuned, cell k's own frequency is 1 + k/(2q) and no two modes share a
-// multiplier (no closed form then).
-Eigen::MatrixXd ring_jacobian(int64_t n, bool detuned) {
+Eigen::MatrixXd ring_jacobian(int64_t n) {
     Eigen::MatrixXd A = Eigen::MatrixXd::Zero(n, n);
     const int64_t cells = n / 2;
     for (int64_t k = 0; k < cells; ++k) {
         const int64_t x = 2 * k, y = 2 * k + 1;
-        const double omega = detuned ? 1.0 + 0.5 * static_cast<double>(k) / static_cast<double>(cells) : 1.0;
         A(x, y) = 1.0;
-        A(y, x) = -omega * omega;
+        A(y, x) = -1.0;
         A(y, y) = -0.2;
         if (cells == 1) continue;
         A(y, 2 * ((k + cells - 1) % cells)) += coupling;
@@ -69,11 +66,10 @@ struct Cycle {
     colljac::Mesh mesh;
     std::vector<std::complex<double>> exact;
 
-    Cycle(int64_t n_, int64_t N_, int64_t m_, bool detuned = false)
-        : n(n_), N(N_), m(m_), basis(colljac_test::discretisation(n_, m_)) {
+    Cycle(int64_t n_, int64_t N_, int64_t m_) : n(n_), N(N_), m(m_), basis(colljac_test::discretisation(n_, m_)) {
         widths.assign(N, 1.0 / static_cast<double>(N));
         state.assign((N * m + 1) * n, 0.0);
-        const Eigen::MatrixXd A = ring_jacobian(n, detuned);
+        const Eigen::MatrixXd A = ring_jacobian(n);
         for (int64_t c = 0; c < m; ++c) jacobians.insert(jacobians.end(), A.data(), A.data() + n * n);
         mesh.n = n;
         mesh.N = N;
@@ -85,8 +81,7 @@ struct Cycle {
         mesh.widths = widths.data();
         mesh.basis_values = basis.basis_values.data();
         mesh.basis_derivatives = basis.basis_derivatives.data();
-        if (!detuned)
-            for (const auto lambda : ring_eigenvalues(n)) exact.push_back(std::exp(period * lambda));
+        for (const auto lambda : ring_eigenvalues(n)) exact.push_back(std::exp(period * lambda));
     }
 
     void condense(colljac::CondensedCycle& cycle) const {
@@ -129,9 +124,8 @@ void Condense(benchmark::State& state) {
     state.counters["Mflop"] = condense_flops(c) * 1e-6;
 }
 
-// range(3): 1 for the detuned ring.
 void Multipliers(benchmark::State& state) {
-    const Cycle c(state.range(0), state.range(1), state.range(2), state.range(3) != 0);
+    const Cycle c(state.range(0), state.range(1), state.range(2));
     colljac::CondensedCycle cycle(c.mesh);
     c.condense(cycle);
     std::vector<double> re(c.n), im(c.n);
@@ -150,7 +144,7 @@ void Multipliers(benchmark::State& state) {
     }
     state.counters["chain Mflop"] = chain_flops(c) * 1e-6;
     state.counters["sweep Mflop"] = sweep_flops(c) * 1e-6;
-    if (!c.exact.empty()) state.counters["error"] = worst;
+    state.counters["error"] = worst;
 }
 
 void Monodromy(benchmark::State& state) {
@@ -173,10 +167,6 @@ void sizes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(Condense)->Apply(sizes);
 BENCHMARK(Multipliers)->Apply(sizes);
-BENCHMARK(Multipliers)->Apply([](benchmark::internal::Benchmark* b) {
-    for (const int64_t n : {10, 50, 100, 200}) b->Args({n, 20, 4, 1});
-    b->Unit(benchmark::kMillisecond);
-});
 BENCHMARK(Monodromy)->Apply(sizes);
 
 }  // namespace

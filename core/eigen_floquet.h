@@ -50,11 +50,6 @@ inline double modulus(double re, double im) {
 // outOfMemory naming the cycle's sizes beside the bytes.
 Scratch<double> cycle_scratch(std::int64_t count, const Mesh& mesh, const char* what);
 
-// Interval block [first interior last] (n, (m − 1)·n and n columns) to the
-// n equations C0·v(first) + C1·v(last) = 0 free of the interior points,
-// into pair = [C0 C1].
-void eliminate_interior(const ConstView& block, View& pair);
-
 // The generalized eigenvalues α_k/β_k of (−A, E) and their eigenvectors, by
 // QZ; false if QZ does not converge.
 bool pencil_values(const Matrix& A, const Matrix& E, Eigen::VectorXcd& alphas, Eigen::VectorXd& betas,

@@ -135,7 +135,13 @@ void CondensedCycle::condense(std::int64_t i, const double* jacobians, double pe
         pair = block;
         return;
     }
-    floquet::eliminate_interior(block, pair);
+    // Qᵀ·[interior columns] = [R; 0]: the last n rows of Qᵀ·[first last]
+    // are the equations free of the interior points.
+    const Eigen::HouseholderQR<Matrix> interior(block.middleCols(n, (m - 1) * n));
+    Matrix ends(rows, 2 * n);
+    ends << block.leftCols(n), block.rightCols(n);
+    ends.applyOnTheLeft(interior.householderQ().adjoint());
+    pair = ends.bottomRows(n);
 }
 
 void CondensedCycle::multipliers(double* real, double* imaginary, double* decades) const {

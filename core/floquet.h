@@ -2,9 +2,8 @@
 // collocation equations of its variational equation v' = T·J(t)·v on the
 // unit interval: the interval blocks B_i of the cycle matrices.
 //
-// Each block is condensed onto its end points: a blocked LU factorisation
-// with row partial pivoting of the columns of the m − 1 interior mesh
-// points (and then of v(first)'s) leaves n equations
+// Each block is condensed onto its end points: an orthogonal factorisation
+// of the columns of the m − 1 interior mesh points leaves n equations
 // C0_i·v(first) + C1_i·v(last) = 0. The multipliers are the μ with
 // v(end of the last interval) = μ·v(start of the first) on this cyclic
 // chain, found without forming the product of the transfer matrices
