@@ -160,7 +160,10 @@ function test_curves ()
         failures{end + 1} = sprintf ('out of range: the run went on to b2 = %.3g', max (b2s));
       end
     catch err
-      if (least > 0 || ~strcmp (err.identifier, expected))
+      % The refusal names the multiplier and gives its distance as a number.
+      if (least > 0 || ~strcmp (err.identifier, expected) ...
+          || isempty (regexp (err.message, 'multiplier[^:]* is \d[\d.e+-]* away from it', 'once')) ...
+          || ~isempty (strfind (err.message, 'no a ')))
         failures{end + 1} = sprintf ('%s: %s: %s', name, err.identifier, err.message);
       end
     end

@@ -73,8 +73,11 @@ function result = colljac_curve_continue (prob, start, opts)
   % Corrected at fixed p_b first.
   along_b = zeros (size (y));
   along_b(G + 3) = sign (opts.Direction);
+  guess = y;
   [y, ok, ignored, test] = colljac_curve_correct (kind, prob, y, along_b, y, borders, tolerance, most);
   if (~ok)
+    % Most often the start is far from such a point: its multipliers say how far.
+    require_near (kind, point_multipliers (prob, guess), guess, G);
     error ('colljac:curve:start', ...
            'colljac_continue: no %s point of cycles near the start (Newton did not converge at p_b = %.10g)', ...
            kind, y(G + 3));
@@ -238,22 +241,34 @@ end
 % circle; Newton may have gone elsewhere.
 function require_near (kind, s, y, G)
   mu = s.nontrivial(:);
+  near = true;
   switch kind
     case {'fold', 'branch'}
       miss = min (abs (mu - 1));
-      what = 'a nontrivial multiplier 1';
+      what = 'its nontrivial multiplier nearest 1 is %.3g away from it';
     case 'flip'
       miss = min (abs (mu + 1));
-      what = 'a multiplier -1';
+      what = 'its multiplier nearest -1 is %.3g away from it';
     case 'torus'
       pair = mu(abs (imag (mu)) > 0);
-      miss = min (abs (abs (pair) - 1));
-      what = 'a complex pair on the unit circle';
+      if (isempty (pair))
+        % A real multiplier on the circle is a fold or a flip, never a torus.
+        near = false;
+        miss = min (abs (abs (mu) - 1));
+        what = 'it has no complex multiplier; its multiplier nearest the unit circle is %.3g away from it';
+      else
+        miss = min (abs (abs (pair) - 1));
+        what = 'its complex multiplier nearest the unit circle is %.3g away from it';
+      end
   end
-  if (isempty (miss) || ~(miss < 0.05))
+  if (isempty (miss))
+    miss = Inf;
+    what = 'it has no nontrivial multiplier (%g)';
+  end
+  if (~near || ~(miss < 0.05))
     error ('colljac:curve:start', ...
-           'colljac_continue: the start is no %s point: no %s (nearest %.3g away) at (p_a, p_b) = (%.10g, %.10g)', ...
-           kind, what, miss, y(G + 2), y(G + 3));
+           ['colljac_continue: the start is no %s point: ', what, ' at (p_a, p_b) = (%.10g, %.10g)'], ...
+           kind, miss, y(G + 2), y(G + 3));
   end
 end
 
