@@ -15,8 +15,11 @@
 %      torus (Neimark-Sacker) bifurcation, and the torus curve in (G, F)
 %      both ways: one end is the 1:2 point of the flip curve, and on the
 %      way to the other it passes the 1:3 and 1:4 resonances (kappa =
-%      -1/2, 0) and ends at a 1:1 point (kappa = 1), where the cycle
-%      shrinks onto the equilibrium's Hopf curve;
+%      -1/2, 0) and ends where the cycle shrinks onto the equilibrium,
+%      near a fold-Hopf point of the equilibrium ((F, G) about (1.68,
+%      1.68)): there the critical pair's angle goes to 0, kappa to 1, and
+%      the run reports a 1:1 event, which is that end, not a resonance of
+%      a finite cycle, and is poorly located (its bracket about 0.17);
 %   4. draws the diagram (lorenz84_diagram.png: the flip and torus curves
 %      in the (F, G) plane with the codimension-two points marked) and the
 %      torus curve's kappa = cos (angle of the critical pair) against F
