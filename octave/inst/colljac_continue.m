@@ -335,7 +335,20 @@ function [events, rejected] = bracket_events (prob, u, t, next, h, s, sn, turned
       end
     end
     test = @(v) colljac_test_function (plugin_kind, prob, v, m.borders);
-    [point, ignored, g, evaluations] = colljac_locate (prob, u, t, h, test, m.g, gn.(plugin_kind));
+    try
+      [point, ignored, g, evaluations] = colljac_locate (prob, u, t, h, test, m.g, gn.(plugin_kind));
+    catch err
+      % No corrected point inside the bracket (the family turns within
+      % it, at a point that is no fold): keep the run and say so.
+      if (~strcmp (err.identifier, 'colljac:locate'))
+        rethrow (err);
+      end
+      why = sprintf ('the zero could not be located: %s', err.message);
+      warning ('colljac:continue', 'colljac_continue: %s bracket at p = %.10g rejected: %s', kind, ...
+               next(end), why);
+      rejected(end + 1) = struct ('kind', kind, 'p', next(end), 'why', why);
+      continue;
+    end
     located = colljac_multipliers (prob, point);
     check = NaN;
     if (strcmp (kind, 'branch'))
