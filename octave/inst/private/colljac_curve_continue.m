@@ -77,7 +77,25 @@ function result = colljac_curve_continue (prob, start, opts)
   [y, ok, ignored, test] = colljac_curve_correct (kind, prob, y, along_b, y, borders, tolerance, most);
   if (~ok)
     % Most often the start is far from such a point: its multipliers say how far.
-    require_near (kind, point_multipliers (prob, guess), guess, G);
+    s = point_multipliers (prob, guess);
+    require_near (kind, s, guess, G);
+    if (test.singular)
+      % On the curve, but no step can be made from a singular matrix: the
+      % start is all the run has.
+      result = struct ('kind', kind, 'points', guess, 'p', guess(G + 2:G + 3), 'T', guess(G + 1), ...
+                       'kappa', [], 'multipliers', s.all, 'unstable', s.unstable, ...
+                       'stable', s.unstable == 0, 'tests', zeros (0, 1), ...
+                       'test_names', {test_names(kind)}, 'events', empty_events (), ...
+                       'rejected', struct ('kind', {}, 'p', {}, 'why', {}), 'prob', prob);
+      if (torus)
+        result.kappa = guess(end);
+      end
+      warning ('colljac:curve', ['colljac_continue: the %s curve ends after 1 point: the bordered ' ...
+                                 'system is singular at the start (p_a, p_b) = (%.10g, %.10g): ' ...
+                                 'its solve is not finite or fails its backward-error check'], ...
+               kind, guess(G + 2), guess(G + 3));
+      return;
+    end
     error ('colljac:curve:start', ...
            'colljac_continue: no %s point of cycles near the start (Newton did not converge at p_b = %.10g)', ...
            kind, y(G + 3));
@@ -113,11 +131,13 @@ function result = colljac_curve_continue (prob, start, opts)
         rethrow (err);
       end
       ok = false;
+      test = struct ('singular', false);
     end
-    if (ok)
-      % A singular bordered matrix shows as a warning of the solves and a
-      % non-finite step; both refuse the point.
-      ok = all (isfinite (test.g));
+    if (test.singular)
+      % A smaller step would meet the same matrix: the curve cannot go on.
+      why = sprintf (['the bordered system is singular near (p_a, p_b) = (%.10g, %.10g): ' ...
+                      'its solve is not finite or fails its backward-error check'], y(G + 2), y(G + 3));
+      break;
     end
     if (~ok)
       h = h / 2;

@@ -19,17 +19,28 @@ function [y, ok, iterations, test] = colljac_curve_correct (kind, prob, y, tange
   predicted = y;
   row = (colljac_curve_weights (prob, y) .* tangent)';
   ok = false;
-  test = [];
+  test = struct ('singular', false);
   for iterations = 1:most
+    % The bordered matrix is solved inside the system and the test; a
+    % singular one shows as a solve whose backward error is above its
+    % bound, or as values that are not finite or absurdly large.
+    lastwarn ('');
     [K, residual, test] = colljac_curve_system (kind, prob, y, phase, borders);
+    test.singular = unsound (test.g);
     dy = -colljac_solve ([K; row], [residual; row * (y - predicted)]);
     y = y + dy;
-    if (~all (isfinite (y)))
+    if (~all (isfinite (y)) || test.singular)
+      test.singular = test.singular || unsound (dy);
       return;
     end
     if (norm (dy, Inf) < tolerance * max (1, norm (y, Inf)))
       test.K = K;
+      lastwarn ('');
       [values, ignored, test.M] = colljac_curve_test (kind, prob, y, borders, []);
+      test.singular = unsound (values);
+      if (test.singular)
+        return;
+      end
       test.values = values;
       test.g = values(1:numel (test.g));
       if (strcmp (kind, 'torus'))
@@ -39,6 +50,13 @@ function [y, ok, iterations, test] = colljac_curve_correct (kind, prob, y, tange
       break;
     end
   end
+end
+
+% True when the last solve warned of its backward error or v holds
+% values a well-posed bordered system cannot give.
+function bad = unsound (v)
+  [ignored, id] = lastwarn ();
+  bad = strcmp (id, 'colljac:backwardError') || ~all (isfinite (v(:))) || ~(max (abs (v(:))) < 1e12);
 end
 
 function [record, offset] = reference_phase (prob, reference)
