@@ -68,6 +68,12 @@ function sys = colljac_test_block_system (which)
 %     resonance_1_3  p1 = 2/9   (kappa = -1/2),
 %     resonance_1_2  p1 = 1/4   (kappa = -1, the end of the flip curve's).
 %
+% which = 'double': g = (1 - r^2) / 2 and the band alone, a = p1, b = p2,
+%   beta = e = 0 (n = 4): multipliers -e^(2 pi p1), -e^(2 pi p2). Flip
+%   curves p1 = 0 and p2 = 0; where they cross, at (0, 0), -1 is a double
+%   multiplier with two eigenvectors, and a flip bordered matrix (one
+%   border each way) is singular there.
+%
 % which = 'jordan': x' = (g + v) x + J x with g = p1 + p2 r^2 - r^4 and
 %   v' = -v - r^2 / 2 (n = 3): in (r^2, v) the cycles are the equilibria
 %   v = -g = -r^2/2, r^2 = ((p2 - 1/2) + sqrt ((p2 - 1/2)^2 + 4 p1)) / 2,
@@ -124,6 +130,14 @@ function sys = colljac_test_block_system (which)
       model.g_p = @(rho, p) zeros (2, numel (rho));
       model.band = {@(p) p(2) - 1 / 2, [0, 1], @(p) 0, [0, 0], 1, @(p) p(1) - p(2) ^ 2, ...
                     @(p) [1, -2 * p(2)]};
+      model.pairs = cell (0, 4);
+      model.reals = cell (0, 2);
+      sys.radius2 = @(p) 1;
+    case 'double'
+      model.g = @(rho, p) (1 - rho) / 2;
+      model.g_rho = @(rho, p) -0.5 * ones (size (rho));
+      model.g_p = @(rho, p) zeros (2, numel (rho));
+      model.band = {@(p) p(1), [1, 0], @(p) p(2), [0, 1], 0, @(p) 0, [0, 0]};
       model.pairs = cell (0, 4);
       model.reals = cell (0, 2);
       sys.radius2 = @(p) 1;

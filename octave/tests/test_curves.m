@@ -169,6 +169,30 @@ function test_curves ()
     end
   end
 
+  % A singular bordered matrix: the flip curve p1 = 0 of the 'double'
+  % block system meets the flip curve p2 = 0 at (0, 0), where -1 is a
+  % double multiplier with two eigenvectors. Started there, or run into
+  % it, the curve ends with a warning naming the singular bordered system
+  % and returns its points, all on p1 = 0.
+  twin = colljac_test_block_system ('double');
+  for p2 = [0, -0.1]
+    prob = colljac_problem (twin, [0; p2], [1, 2], twin.n, 10, 4);
+    count = count + 1;
+    lastwarn ('');
+    try
+      ended = colljac_continue (prob, [circle(prob, 1, 0); p2], ...
+                                colljac_options ('Curve', 'flip', 'MaxSteps', 10, 'MaxStep', 0.05));
+      [message, id] = lastwarn ();
+      if (~(strcmp (id, 'colljac:curve') && ~isempty (strfind (message, 'bordered system is singular')) ...
+            && numel (ended.T) >= 1 && max (abs (ended.p(1, :))) < 1e-9 && all (ended.p(2, :) <= 1e-9)))
+        failures{end + 1} = sprintf ('singular start at p2 = %g: %d points, %s: %s', p2, ...
+                                     numel (ended.T), id, message);
+      end
+    catch err
+      failures{end + 1} = sprintf ('singular start at p2 = %g: %s: %s', p2, err.identifier, err.message);
+    end
+  end
+
   % A torus curve and a branch-point curve known in closed form, each
   % started from its point with the kind given: torus_system's cycle of
   % radius 1 + p/2 has its torus points at p = 0 with kappa = cos (2 pi

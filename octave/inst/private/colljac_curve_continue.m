@@ -92,7 +92,7 @@ function result = colljac_curve_continue (prob, start, opts)
       end
       warning ('colljac:curve', ['colljac_continue: the %s curve ends after 1 point: the bordered ' ...
                                  'system is singular at the start (p_a, p_b) = (%.10g, %.10g): ' ...
-                                 'its solve is not finite or fails its backward-error check'], ...
+                                 'its solves are not finite, fail their backward-error check or have a condition above 1e12'], ...
                kind, guess(G + 2), guess(G + 3));
       return;
     end
@@ -136,7 +136,7 @@ function result = colljac_curve_continue (prob, start, opts)
     if (test.singular)
       % A smaller step would meet the same matrix: the curve cannot go on.
       why = sprintf (['the bordered system is singular near (p_a, p_b) = (%.10g, %.10g): ' ...
-                      'its solve is not finite or fails its backward-error check'], y(G + 2), y(G + 3));
+                      'its solves are not finite, fail their backward-error check or have a condition above 1e12'], y(G + 2), y(G + 3));
       break;
     end
     if (~ok)

@@ -20,6 +20,7 @@ function [y, ok, iterations, test] = colljac_curve_correct (kind, prob, y, tange
   row = (colljac_curve_weights (prob, y) .* tangent)';
   ok = false;
   test = struct ('singular', false);
+  first = [];
   for iterations = 1:most
     % The bordered matrix is solved inside the system and the test; a
     % singular one shows as a solve whose backward error is above its
@@ -27,6 +28,9 @@ function [y, ok, iterations, test] = colljac_curve_correct (kind, prob, y, tange
     lastwarn ('');
     [K, residual, test] = colljac_curve_system (kind, prob, y, phase, borders);
     test.singular = unsound (test.g);
+    if (iterations == 1 && isfield (test, 'M'))
+      first = test.M;
+    end
     dy = -colljac_solve ([K; row], [residual; row * (y - predicted)]);
     y = y + dy;
     if (~all (isfinite (y)) || test.singular)
@@ -49,6 +53,12 @@ function [y, ok, iterations, test] = colljac_curve_correct (kind, prob, y, tange
       ok = norm (colljac_curve_residual (prob, y, phase), Inf) < 1e-8;
       break;
     end
+  end
+  if (~ok && ~test.singular && ~isempty (first))
+    % Newton failed: a bordered matrix singular to working precision at
+    % the prediction solves with a small backward error, yet leaves g no
+    % gradient to follow.
+    test.singular = condest (first) > 1e12;
   end
 end
 
