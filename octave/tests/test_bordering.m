@@ -189,6 +189,35 @@ function test_bordering ()
         == sign (colljac_test_function ('fold', bautin, after, near))))
     failures{end + 1} = 'fold: the borders made at b1 = -0.10 give a sign change before the fold';
   end
+  % A family that turns at a Hopf point: the cycles of r' = r (p - r^2),
+  % radius sqrt (p), shrink to the origin, and past it the run climbs the
+  % same family, p = r^2 turning at r = 0. The turn is bracketed as a fold
+  % that no corrected cycle can locate; the bracket goes to rejected with
+  % the reason and a warning, and the run goes on up the family.
+  hopf.f = @(t, X, p, q) [p * X(1, :) - X(2, :) - X(1, :) .* (X(1, :) .^ 2 + X(2, :) .^ 2); ...
+                          X(1, :) + p * X(2, :) - X(2, :) .* (X(1, :) .^ 2 + X(2, :) .^ 2)];
+  hopf.jac = @(t, x, p, q) [p - 3 * x(1) ^ 2 - x(2) ^ 2, -1 - 2 * x(1) * x(2); ...
+                            1 - 2 * x(1) * x(2), p - x(1) ^ 2 - 3 * x(2) ^ 2];
+  hopf.pjac = @(t, x, p, q) [x(1), 0; x(2), 0];
+  shrinking = colljac_problem (hopf, [0.04; 0], 1, 2, 10, 4);
+  angle = 2 * pi * shrinking.mesh.t(:)';
+  start = [reshape(0.2 * [cos(angle); sin(angle)], [], 1); 2 * pi; 0.04];
+  count = count + 1;
+  lastwarn ('');
+  try
+    turned = colljac_continue (shrinking, start, colljac_options ('Direction', -1, 'MaxStep', 0.1, ...
+                                                                 'MaxSteps', 20, 'Detect', {'fold'}));
+    [message, id] = lastwarn ();
+    if (~(numel (turned.T) == 21 && max (turned.p) > 0.5 && numel (turned.rejected) == 1 ...
+          && strcmp (turned.rejected(1).kind, 'fold') && ~isempty (strfind (turned.rejected(1).why, 'located')) ...
+          && strcmp (id, 'colljac:continue')))
+      failures{end + 1} = sprintf ('Hopf turn: %d points up to p = %.3g, %d rejected, %s: %s', ...
+                                   numel (turned.T), max (turned.p), numel (turned.rejected), id, message);
+    end
+  catch err
+    failures{end + 1} = sprintf ('Hopf turn: the run stopped: %s: %s', err.identifier, err.message);
+  end
+
   colljac_test_report (failures, count);
 end
 
