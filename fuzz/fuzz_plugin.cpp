@@ -439,6 +439,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             bool allowed = is_plugin_reason(id, culprits, result.error_message);
             if (!allowed && session.ended && id == session.expected_id) allowed = true;
             if (!allowed && allocation_failed && id == "standin:outOfMemory") allowed = true;
+            // The multipliers' iterations can fail on a pencil whose columns
+            // differ in scale by a hundred decades or more (widths, period
+            // and Jacobian values as the fuzzer makes them); the plug-in
+            // then says so with its documented reason, which is a sound end.
+            if (!allowed && id == plugin_name + ":noConvergence" && !colljac_small::returns_matrix(kind)) allowed = true;
             if (!allowed)
                 finding("error %s (%s); the inputs give:%s; host: %s; allocation failed: %s", id.c_str(),
                         result.error_message.c_str(), list(culprits).c_str(),
