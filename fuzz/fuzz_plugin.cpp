@@ -49,7 +49,16 @@ using colljac_fuzz::FuzzCall;
 using colljac_small::Kind;
 
 const Kind kind = colljac_small::kind_named(COLLJAC_FUZZ_KIND);
+
 const std::string plugin_name = COLLJAC_FUZZ_KIND;
+
+// The multipliers' iterations can fail on a pencil whose columns differ in
+// scale by a hundred decades or more (widths, basis and Jacobian values as
+// the fuzzer makes them); the plug-in then says so with its documented
+// reason, which is a sound end of the call.
+bool no_convergence(const std::string& id) {
+    return !colljac_small::returns_matrix(kind) && id == plugin_name + ":noConvergence";
+}
 
 // What the host functions did during the current call.
 struct HostSession {
@@ -197,7 +206,7 @@ void run_nested() {
         if (inner.arrays_reclaimed != 0 || inner.blocks_reclaimed != 0)
             finding("the nested call left %zu arrays and %zu blocks for the host to reclaim", inner.arrays_reclaimed,
                     inner.blocks_reclaimed);
-        if (session.check_arguments && !inner.ok)
+        if (session.check_arguments && !inner.ok && !no_convergence(inner.error_id))
             finding("the nested call on valid inputs failed: %s (%s)", inner.error_id.c_str(),
                     inner.error_message.c_str());
     }
@@ -439,11 +448,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             bool allowed = is_plugin_reason(id, culprits, result.error_message);
             if (!allowed && session.ended && id == session.expected_id) allowed = true;
             if (!allowed && allocation_failed && id == "standin:outOfMemory") allowed = true;
-            // The multipliers' iterations can fail on a pencil whose columns
-            // differ in scale by a hundred decades or more (widths, period
-            // and Jacobian values as the fuzzer makes them); the plug-in
-            // then says so with its documented reason, which is a sound end.
-            if (!allowed && id == plugin_name + ":noConvergence" && !colljac_small::returns_matrix(kind)) allowed = true;
+            if (!allowed && no_convergence(id)) allowed = true;
             if (!allowed)
                 finding("error %s (%s); the inputs give:%s; host: %s; allocation failed: %s", id.c_str(),
                         result.error_message.c_str(), list(culprits).c_str(),
