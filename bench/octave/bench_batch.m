@@ -13,78 +13,6 @@
 % picks the sizes (n N m).
 1;
 
-function system = test_system (n)
-  % n = 2: the Van der Pol oscillator, p1 = mu. Otherwise x' = A x + p1 x.^2
-  % with a dense A: a dense Jacobian A + diag (2 p1 x).
-  if (n == 2)
-    system.f = @(t, X, mu, unused) [X(2, :); mu * (1 - X(1, :) .^ 2) .* X(2, :) - X(1, :)];
-    system.jac = @(t, X, mu, unused) reshape ([zeros(1, size (X, 2)); -2 * mu * X(1, :) .* X(2, :) - 1; ...
-                                               ones(1, size (X, 2)); mu * (1 - X(1, :) .^ 2)], 2, 2, size (X, 2));
-    system.pjac = @(t, X, mu, unused) reshape ([zeros(1, size (X, 2)); (1 - X(1, :) .^ 2) .* X(2, :); ...
-                                                zeros(2, size (X, 2))], 2, 2, size (X, 2));
-  else
-    [k, l] = meshgrid (0:n - 1, 0:n - 1);
-    A = 0.25 * sin (1 + l + 2 * k) / sqrt (n) - eye (n);
-    diagonal = (0:n - 1)' * (n + 1) + 1;
-    system.f = @(t, X, p1, unused) A * X + p1 * X .^ 2;
-    system.jac = @(t, X, p1, unused) dense_jacobian (A, diagonal, X, p1);
-    system.pjac = @(t, X, p1, unused) reshape ([X .^ 2; zeros(n, size (X, 2))], n, 2, size (X, 2));
-  end
-end
-
-function J = dense_jacobian (A, diagonal, X, p1)
-  [n, M] = size (X);
-  J = repmat (A, [1, 1, M]);
-  at = diagonal + n * n * (0:M - 1);
-  J(at) = J(at) + 2 * p1 * reshape (X, n, M);
-end
-
-function [args, record, mesh] = inputs (name, system, n, N, m)
-  if (strcmp (name, 'torusmat'))
-    N = max (1, floor (N / 2));    % the mesh is laid out twice
-  end
-  widths = (1 + 0.5 * sin (2 * pi * ((0:N - 1)' + 0.5) / N)) / N;
-  [record, mesh] = colljac_mesh (n, N, m, 'widths', widths, 'active_params', 1, 'stored_period', 2 * pi, ...
-                                 'sparse', false);   % the vectorised assembly reshapes D
-  G = mesh.G;
-  L = G + mesh.R + 2;
-  wave = @(count, scale, offset) offset + scale * sin (0.37 * (0:count - 1)' + 1);
-  record.ref_derivative = wave (G, 0.8, 0.1);
-  record.fold_border_row = wave (L, 0.2, 0.7);
-  record.fold_border_column = wave (L, 0.9, 0.1);
-  record.torus_border_column = wave (L, 0.3, 0.8);
-  record.torus_border_column2 = wave (L, 0.6, 0.9);
-  record.torus_border_row = wave (L, 0.1, 0.6);
-  record.torus_border_row2 = wave (L, 0.8, 0.5);
-  P = mesh.P;
-  state = 1.5 * cos (2 * pi * (0:P - 1) / (P - 1) + 0.7 * (0:n - 1)');
-  state = state(:);
-  params = [1; 0];
-  T = 6.6;
-  if (strcmp (name, 'torusmat'))
-    args = {system.f, state, [], T, 0.3, [], [], record, {1, 0}, system.jac};
-  elseif (strcmp (name, 'foldmat'))
-    args = {system.f, state, params, T, [], [], record, {1, 0}, system.jac};
-  else
-    args = {system.f, state, params, T, [], [], record, {1, 0}, system.jac, [], system.pjac};
-  end
-end
-
-% The host calls one batched call makes: at the collocation points Xc
-% (and foldmat's mesh points Xm).
-function host_calls (system, Xc, Xm, name)
-  if (strcmp (name, 'foldmat'))
-    feval (system.f, 0, Xm, 1, 0);
-  end
-  if (~strcmp (name, 'torusmat'))
-    feval (system.f, 0, Xc, 1, 0);
-  end
-  cjac (system.f, system.jac, Xc, {1, 0}, 1);
-  if (strcmp (name, 'cyclemat'))
-    cjacp (system.f, system.pjac, Xc, {1, 0}, 1);
-  end
-end
-
 function t = best_of (count, action)
   t = inf;
   for k = 1:count
@@ -136,6 +64,7 @@ end
 here = fileparts (mfilename ('fullpath'));
 root = fileparts (fileparts (here));
 addpath (fullfile (root, 'octave', 'inst'));
+addpath (fullfile (root, 'bench', 'octave'));
 mex_dir = getenv ('COLLJAC_OCTAVE_MEX');
 if (isempty (mex_dir))
   mex_dir = fullfile (root, 'build', 'octave', 'mex');
@@ -153,10 +82,10 @@ fprintf ('| n x N x m | plug-in | per point, ms | batched, ms | per point / batc
 fprintf ('|---|---|--:|--:|--:|--:|--:|--:|\n');
 for s = 1:size (sizes, 1)
   n = sizes(s, 1); N = sizes(s, 2); m = sizes(s, 3);
-  system = test_system (n);
+  system = bench_batch_system (n);
   for name = {'cyclemat', 'foldmat', 'torusmat'}
     name = name{1};
-    [args, record, mesh] = inputs (name, system, n, N, m);
+    [args, record, mesh] = bench_batch_inputs (name, system, n, N, m);
     plugin = str2func (name);
     A = plugin (args{:}, per_point);
     B = plugin (args{:}, batched);
@@ -169,12 +98,12 @@ for s = 1:size (sizes, 1)
     % The host calls of one batched call, made as the plug-in makes them.
     Xc = rand (n, (1 + strcmp (name, 'torusmat')) * record.mesh_intervals * m);
     if (strcmp (name, 'cyclemat'))
-      hosts = @() host_calls (system, Xc, [], 'cyclemat');
+      hosts = @() bench_batch_host_calls (system, Xc, [], 'cyclemat');
     elseif (strcmp (name, 'foldmat'))
       Xm = rand (n, record.mesh_intervals * (m + 1));
-      hosts = @() host_calls (system, Xc, Xm, 'foldmat');
+      hosts = @() bench_batch_host_calls (system, Xc, Xm, 'foldmat');
     else
-      hosts = @() host_calls (system, Xc, [], 'torusmat');
+      hosts = @() bench_batch_host_calls (system, Xc, [], 'torusmat');
     end
     t_hosts = best_of (5 * repeats, hosts);
     vectorised = '–';
